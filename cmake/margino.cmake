@@ -1,0 +1,23 @@
+# Helpers shared by the folders' CMakeLists.
+
+# margino_system_library(NAME SOURCES... [DEPS ...]): a library of the system,
+# which sees only platform/ and the system's folders.
+function(margino_system_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${MARGINO_SYSTEM_INCLUDE})
+  target_link_libraries(${name} PUBLIC marginohost ${ARG_DEPS})
+endfunction()
+
+# margino_add_tests(NAME SOURCES... [LIBS ...]): one GoogleTest program; its
+# cases are registered with CTest one by one.
+function(margino_add_tests name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(ARG_INCLUDES)
+    target_include_directories(${name} PRIVATE ${ARG_INCLUDES})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "MARGINO_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
