@@ -21,3 +21,14 @@ function(margino_add_tests name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "MARGINO_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
+
+# margino_add_bench(NAME SOURCES... [LIBS ...]): a Google Benchmark program;
+# its sources live in bench/.
+function(margino_add_bench name)
+  if(NOT MARGINO_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
