@@ -42,8 +42,9 @@ inline constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 inline constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 // Maps a Win32 error code into the HRESULT space, as the platform does.
 inline constexpr HRESULT HRESULT_FROM_WIN32(LONG code) {
-  return code <= 0 ? static_cast<HRESULT>(code)
-                   : static_cast<HRESULT>((static_cast<std::uint32_t>(code) & 0xFFFFu) | 0x80070000u);
+  return code <= 0
+             ? static_cast<HRESULT>(code)
+             : static_cast<HRESULT>((static_cast<std::uint32_t>(code) & 0xFFFFu) | 0x80070000u);
 }
 
 // ---- GUIDs --------------------------------------------------------------
@@ -297,10 +298,10 @@ struct VARIANT {
   static VARIANT FromLong(LONG v);
   static VARIANT FromBool(bool v);
   static VARIANT FromString(std::u16string v);
-  static VARIANT FromUnknown(IUnknown* p);    // AddRefs
-  static VARIANT FromDispatch(IDispatch* p);  // AddRefs
-  static VARIANT RefTo(VARIANT* target);      // VT_BYREF | VT_VARIANT
-  static VARIANT RefTo(VARIANT_BOOL* target); // VT_BYREF | VT_BOOL
+  static VARIANT FromUnknown(IUnknown* p);     // AddRefs
+  static VARIANT FromDispatch(IDispatch* p);   // AddRefs
+  static VARIANT RefTo(VARIANT* target);       // VT_BYREF | VT_VARIANT
+  static VARIANT RefTo(VARIANT_BOOL* target);  // VT_BYREF | VT_BOOL
 
   // Releases a held object and empties the value.
   void Clear();

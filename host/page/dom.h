@@ -1,0 +1,117 @@
+// The page's mutable DOM: counted nodes in ordered child lists, freed without recursion.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace page {
+
+enum class NodeType : std::uint8_t { Document, Element, Text, Comment, Doctype };
+enum class Namespace : std::uint8_t { Html, Svg, MathMl };
+
+struct Attr {
+  std::u16string name;  // lower case as the parser gives it
+  std::u16string value;
+};
+
+class Node;
+// An owning reference: the tree holds one per child, wrappers hold one each.
+class NodeRef {
+ public:
+  NodeRef() = default;
+  explicit NodeRef(Node* n);  // takes a new reference
+  static NodeRef Adopt(Node* n) {
+    NodeRef r;
+    r.n_ = n;
+    return r;
+  }
+  NodeRef(const NodeRef& o);
+  NodeRef(NodeRef&& o) noexcept : n_(std::exchange(o.n_, nullptr)) {}
+  NodeRef& operator=(NodeRef o) noexcept {
+    std::swap(n_, o.n_);
+    return *this;
+  }
+  ~NodeRef();
+  Node* get() const { return n_; }
+  Node* operator->() const { return n_; }
+  explicit operator bool() const { return n_ != nullptr; }
+  Node* release() { return std::exchange(n_, nullptr); }
+
+ private:
+  Node* n_ = nullptr;
+};
+
+class Node {
+ public:
+  static NodeRef MakeDocument();
+  static NodeRef MakeElement(std::u16string tag, Namespace ns = Namespace::Html, bool known = true);
+  static NodeRef MakeText(std::u16string data);
+  static NodeRef MakeComment(std::u16string data);
+  static NodeRef MakeDoctype(std::u16string name);
+
+  NodeType type() const { return type_; }
+  bool IsElement() const { return type_ == NodeType::Element; }
+  bool IsText() const { return type_ == NodeType::Text; }
+  bool Is(std::u16string_view tag) const { return type_ == NodeType::Element && tag_ == tag; }
+
+  // Lower case for tags the parser knows; as written otherwise.
+  const std::u16string& tag() const { return tag_; }
+  bool known() const { return known_; }
+  Namespace ns() const { return ns_; }
+  std::vector<Attr>& attrs() { return attrs_; }
+  const std::vector<Attr>& attrs() const { return attrs_; }
+  const std::u16string* GetAttr(std::u16string_view name) const;
+  void SetAttr(std::u16string_view name, std::u16string value);
+
+  std::u16string& data() { return data_; }
+  const std::u16string& data() const { return data_; }
+
+  Node* parent() const { return parent_; }
+  Node* first() const { return first_; }
+  Node* last() const { return last_; }
+  Node* prev() const { return prev_; }
+  Node* next() const { return next_; }
+  std::size_t ChildCount() const;
+  std::size_t IndexInParent() const;
+  Node* ChildAt(std::size_t i) const;
+
+  // Takes the tree's reference from child, which must be detached.
+  void Append(NodeRef child);
+  void InsertBefore(NodeRef child, Node* ref);  // ref null appends
+  // Detaches this node and hands its reference to the caller.
+  NodeRef Detach();
+
+  // Document order without recursion; null after the last node under root.
+  Node* NextInOrder(const Node* root) const;
+  Node* NextSkippingChildren(const Node* root) const;
+  bool IsInclusiveAncestorOf(const Node* n) const;
+
+  // Opaque slot for the COM object that stands for this node.
+  void* wrapper = nullptr;
+
+ private:
+  friend class NodeRef;
+  explicit Node(NodeType t) : type_(t) {}
+  static void Free(Node* n);
+
+  NodeType type_;
+  Namespace ns_ = Namespace::Html;
+  bool known_ = true;
+  std::uint32_t refs_ = 1;
+  std::u16string tag_;
+  std::vector<Attr> attrs_;
+  std::u16string data_;
+  Node* parent_ = nullptr;
+  Node* first_ = nullptr;
+  Node* last_ = nullptr;
+  Node* prev_ = nullptr;
+  Node* next_ = nullptr;
+};
+
+// Counts the depth of n below the root.
+std::size_t Depth(const Node* n);
+
+}  // namespace page

@@ -1,0 +1,75 @@
+// Tag name classes.
+#include "host/page/html_tags.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace page {
+namespace {
+bool In(std::u16string_view tag, std::initializer_list<std::u16string_view> set) {
+  return std::find(set.begin(), set.end(), tag) != set.end();
+}
+}  // namespace
+
+bool IsVoidTag(std::u16string_view t) {
+  return In(t, {u"area", u"base", u"basefont", u"bgsound", u"br", u"col", u"embed", u"frame",
+                u"hr", u"img", u"input", u"keygen", u"link", u"meta", u"param", u"source",
+                u"track", u"wbr", u"image", u"isindex"});
+}
+
+bool IsRawTextTag(std::u16string_view t) {
+  return In(t, {u"script", u"style", u"xmp", u"iframe", u"noembed", u"noframes", u"plaintext",
+                u"noscript"});
+}
+
+bool IsBlockTag(std::u16string_view t) {
+  return In(t, {u"html",     u"body",       u"address", u"article", u"aside",   u"blockquote",
+                u"center",   u"dd",         u"details", u"dialog",  u"dir",     u"div",
+                u"dl",       u"dt",         u"fieldset", u"figcaption", u"figure", u"footer",
+                u"form",     u"h1",         u"h2",      u"h3",      u"h4",      u"h5",
+                u"h6",       u"header",     u"hgroup",  u"hr",      u"legend",  u"li",
+                u"listing",  u"main",       u"menu",    u"nav",     u"ol",      u"p",
+                u"plaintext", u"pre",       u"section", u"summary", u"table",   u"caption",
+                u"thead",    u"tbody",      u"tfoot",   u"tr",      u"td",      u"th",
+                u"ul",       u"xmp",        u"frameset", u"noframes", u"optgroup", u"option",
+                u"select",   u"colgroup",   u"head",    u"title",   u"meta",    u"link",
+                u"style",    u"script",     u"base",    u"textarea"});
+}
+
+bool IsTableStructureTag(std::u16string_view t) {
+  return In(t, {u"table", u"thead", u"tbody", u"tfoot", u"tr", u"colgroup", u"select", u"html",
+                u"head", u"frameset"});
+}
+
+bool IsHiddenTag(std::u16string_view t) {
+  return In(t, {u"head", u"script", u"style", u"title", u"meta", u"link", u"base", u"noscript",
+                u"template", u"noframes", u"noembed", u"iframe", u"object"});
+}
+
+bool IsPreformattedTag(std::u16string_view t) {
+  return In(t, {u"pre", u"textarea", u"listing", u"xmp", u"plaintext"});
+}
+
+bool IsBlockElement(const Node* n) {
+  return n && n->IsElement() && n->ns() == Namespace::Html && IsBlockTag(n->tag());
+}
+
+bool IsAllWhitespace(std::u16string_view text) {
+  for (char16_t c : text)
+    if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f') return false;
+  return true;
+}
+
+bool IsDroppableWhitespace(const Node* parent, const Node* prev, const Node* next,
+                           std::u16string_view text) {
+  if (!parent || !IsAllWhitespace(text)) return false;
+  if (parent->type() == NodeType::Document) return true;
+  if (!parent->IsElement() || parent->ns() != Namespace::Html) return false;
+  const std::u16string& t = parent->tag();
+  if (IsPreformattedTag(t) || IsRawTextTag(t) || t == u"title") return false;
+  if (IsTableStructureTag(t)) return true;
+  if (!IsBlockTag(t)) return false;
+  return (!prev || IsBlockElement(prev)) && (!next || IsBlockElement(next));
+}
+
+}  // namespace page
