@@ -2,7 +2,6 @@
 #include "host/registry/hive.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -201,24 +200,23 @@ bool Hive::Damaged() {
   return damaged_;
 }
 
-void Hive::OpenLocked() {
-  opened_ = true;
+LSTATUS Hive::OpenLocked(bool forWrite) {
   if (path_.empty()) path_ = HivePath();
-  struct stat st {};
-  bool isNew = stat(path_.c_str(), &st) != 0;
+  auto transient = [&](const std::string& why, LSTATUS writeCode) {
+    // Not known to be damaged: the next call tries again.
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+    LastRegistryDetail() = "cannot open the registry hive " + path_ + ": " + why;
+    return forWrite ? writeCode : ERROR_FILE_NOT_FOUND;
+  };
   int rc = sqlite3_open_v2(path_.c_str(), &db_,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                            vfs_.empty() ? nullptr : vfs_.c_str());
-  if (rc != SQLITE_OK) {
-    damaged_ = true;
-    damage_ = "cannot open the registry hive " + path_ + ": " +
-              (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
-    if (db_) sqlite3_close_v2(db_);
-    db_ = nullptr;
-    return;
-  }
+  if (rc != SQLITE_OK)
+    return transient(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc), ERROR_CANTOPEN);
   sqlite3_busy_timeout(db_, 10000);
   sqlite3_extended_result_codes(db_, 1);
+  bool isNew = false;
   try {
     // A file that is not a sound database is left exactly as it is.
     {
@@ -230,6 +228,8 @@ void Hive::OpenLocked() {
     Exec(db_, "PRAGMA synchronous=NORMAL");
     Exec(db_, "BEGIN IMMEDIATE");
     try {
+      Statement known(db_, "SELECT 1 FROM sqlite_master WHERE name = 'keys'");
+      isNew = !known.Step();
       Exec(db_, kSchema);
       Exec(db_, "COMMIT");
     } catch (...) {
@@ -237,18 +237,23 @@ void Hive::OpenLocked() {
       throw;
     }
   } catch (const SqliteFailure& f) {
+    if (!IsDamage(f.rc)) return transient(sqlite3_errstr(f.rc), ERROR_CANTWRITE);
     damaged_ = true;
-    damage_ = "the registry hive " + path_ + " is damaged or unreadable: " + sqlite3_errstr(f.rc);
+    damage_ = "the registry hive " + path_ + " is damaged: " + sqlite3_errstr(f.rc);
     sqlite3_close_v2(db_);
     db_ = nullptr;
-    return;
+    opened_ = true;
+    LastRegistryDetail() = damage_;
+    return forWrite ? ERROR_BADDB : ERROR_FILE_NOT_FOUND;
   }
+  opened_ = true;
   // The mutex is recursive: seeding goes through the ordinary registry calls.
   if (isNew) SeedNewHive();
+  return ERROR_SUCCESS;
 }
 
 LSTATUS Hive::EnsureOpen(bool forWrite) {
-  if (!opened_) OpenLocked();
+  if (!opened_) return OpenLocked(forWrite);
   if (!damaged_) return ERROR_SUCCESS;
   LastRegistryDetail() = damage_;
   return forWrite ? ERROR_BADDB : ERROR_FILE_NOT_FOUND;
@@ -425,8 +430,7 @@ LSTATUS Hive::EnumValue(KeyId key, DWORD index, HiveValue* value) {
 
 std::string Hive::IntegrityCheck() {
   std::lock_guard lock(mutex_);
-  EnsureOpen(false);
-  if (damaged_) return damage_;
+  if (EnsureOpen(false) != ERROR_SUCCESS) return LastRegistryDetail();
   try {
     Statement s(db_, "PRAGMA integrity_check");
     return s.Step() ? s.Text(0) : "no answer";

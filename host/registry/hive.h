@@ -64,7 +64,7 @@ class Hive {
   LSTATUS Transaction(bool write, const char* what, F&& body);
   LSTATUS EnsureOpen(bool forWrite);
   LSTATUS Fail(int rc, const char* what);
-  void OpenLocked();
+  LSTATUS OpenLocked(bool forWrite);
 
   std::recursive_mutex mutex_;
   sqlite3* db_ = nullptr;
