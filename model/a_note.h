@@ -1,0 +1,61 @@
+// One annotation of a page: a text mark or a note.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class myDoc;
+class TNote;
+
+// A note window owned through a pointer whose deleter the note window code
+// supplies, so that annotations can own windows without knowing their class.
+struct NoteWindowDeleter {
+  void (*destroy)(TNote*) = nullptr;
+  void operator()(TNote* window) const {
+    if (destroy) destroy(window);
+  }
+};
+using NoteWindowPtr = std::unique_ptr<TNote, NoteWindowDeleter>;
+
+// Left, top, width and height in pixels.
+struct NoteRect {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  friend bool operator==(const NoteRect&, const NoteRect&) = default;
+};
+
+// Date and time as days since 30 December 1899, the fraction being the time of day.
+using DateTime = double;
+
+class aNote {
+ public:
+  aNote() = default;
+  aNote(const aNote&) = delete;
+  aNote& operator=(const aNote&) = delete;
+  ~aNote();
+
+  // Only the first four characters of the kind decide: "NOTE" makes a note.
+  bool isNote() const;
+
+  DateTime timestamp = 0;
+  std::u16string owner;
+  std::u16string bookmark;
+  std::u16string frameAddress;
+  std::u16string markedText;
+  NoteRect pagePos;     // measured in the page; notes only
+  NoteRect windowRect;  // the note window when last shown; all 0 until then
+  std::int32_t number = 0;
+  std::u16string noteText;
+  std::u16string kind;
+  myDoc* doc = nullptr;     // not owned
+  NoteWindowPtr barWindow;  // the docked note window while the bar shows it
+};
+
+inline constexpr char16_t kNoteKind[] = u"NOTE001";
+inline constexpr char16_t kMarkKind[] = u"MARK001";
+inline constexpr char16_t kAltMarkKind[] = u"MARK002";
+// The kind of an annotation that is being deleted.
+inline constexpr char16_t kDeletedKind[] = u"xxxxxxxx";

@@ -1,0 +1,35 @@
+// Reads annotation files and annotation lines into the document model.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "model/my_doc.h"
+#include "store/annotation_lines.h"
+#include "store/file_io.h"
+
+// Reads the annotation file of the page address into the model, if there is
+// one; shows the error box when it cannot be read or is corrupt.
+void readAnnotationFile(std::u16string_view pageAddress, myDoc& doc);
+
+// Adds the annotations of the lines to the model, skipping those whose
+// bookmark the model holds already; consumes the lines. Shows the error box
+// on a corrupt record and keeps everything added until then.
+void parseAnnotationLines(myDoc& doc, AnnotationLines lines);
+
+namespace store {
+
+inline constexpr std::u16string_view kCorruptFileText =
+    u"internal error 210: Margino file corrupted";
+inline constexpr std::u16string_view kLoadingFailedText = u"internal error 221: loading margino";
+
+enum class ParseOutcome { kComplete, kCorrupt };
+
+// parseAnnotationLines without the message box, with the reader's decimal
+// separator given; leaves the queue empty.
+ParseOutcome ParseAnnotationLines(myDoc& doc, AnnotationLines& lines, char decimal);
+
+// readAnnotationFile at a given path, through the given file operations.
+void ReadAnnotationFileAt(FileIo& io, const std::string& path, myDoc& doc, char decimal);
+
+}  // namespace store

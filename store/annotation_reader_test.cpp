@@ -1,0 +1,342 @@
+// The annotation parser and reader: records, the queue rules, corrupt files.
+#include "store/annotation_reader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "store/annotation_writer.h"
+#include "store/store_test_support.h"
+#include "store/timestamp_text.h"
+#include "tests/support/scoped_prefix.h"
+
+namespace {
+
+using store_testing::ErrorBox;
+using store_testing::kReadingTime;
+using store_testing::kReadingUser;
+using store_testing::ShownBoxes;
+using store_testing::WriteBytes;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+// What a test compares of an annotation.
+struct Read {
+  std::u16string kind, bookmark, frame;
+  double timestamp;
+  std::u16string owner, marked, note;
+  std::int32_t number;
+  friend bool operator==(const Read&, const Read&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const Read& r) {
+    auto n = [](const std::u16string& s) { return std::string(s.begin(), s.end()); };
+    return os << "{" << n(r.kind) << "|" << n(r.bookmark) << "|" << n(r.frame) << "|" << r.timestamp
+              << "|" << n(r.owner) << "|" << n(r.marked) << "|" << n(r.note) << "|#" << r.number
+              << "}";
+  }
+};
+
+std::vector<Read> Contents(myDoc& doc) {
+  std::vector<Read> out;
+  for (const auto& a : doc.annotations)
+    out.push_back({a->kind, a->bookmark, a->frameAddress, a->timestamp, a->owner, a->markedText,
+                   a->noteText, a->number});
+  return out;
+}
+
+std::string Lines(std::initializer_list<const char*> lines) {
+  std::string text;
+  for (const char* line : lines) text += std::string(line) + "\r\n";
+  return text;
+}
+
+const std::string kNoteRecord = Lines(
+    {"NOTE001", "65,66,", "http://h/", "note_timestamp:", "39083.5", "note_ownerstamp:", "Anna",
+     "marked_text:", "the text", "note_text:", "a note", "note_end"});
+const Read kNote{u"NOTE001", u"AB", u"http://h/", 39083.5, u"Anna", u"the text", u"a note", 1};
+const std::string kMarkRecord = Lines({"MARK001", "67,", "f", "note_timestamp:", "1",
+                                       "note_ownerstamp:", "o", "marked_text:", "m", "note_end"});
+const Read kMark{u"MARK001", u"C", u"f", 1, u"o", u"m", u"", 2};
+
+class ParserTest : public testing::Test {
+ protected:
+  store::ParseOutcome Parse(const std::string& text, char decimal = '.') {
+    AnnotationLines lines = AnnotationLines::FromText(text);
+    const auto outcome = store::ParseAnnotationLines(*doc, lines, decimal);
+    EXPECT_TRUE(lines.empty());
+    return outcome;
+  }
+  std::unique_ptr<myDoc> doc = store_testing::MakeDoc();
+};
+
+TEST_F(ParserTest, Records) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<Read> expected;
+  };
+  const Case cases[] = {
+      {"a note", "<ANNOTES>\r\n" + kNoteRecord + "</ANNOTES>\r\n", {kNote}},
+      {"no <ANNOTES> line", kNoteRecord + "x\r\n", {}},
+      {"empty", "", {}},
+      {"<ANNOTES> found on a trimmed line",
+       "junk\r\n  <ANNOTES> tail\r\n" + kNoteRecord + "x",
+       {kNote}},
+      {"<annotes> is not the keyword", "<annotes>\r\n" + kNoteRecord + "x", {}},
+      {"a mark has no note text",
+       Lines({"<ANNOTES>", "MARK001", "67,", "f", "note_timestamp:", "1.5", "note_ownerstamp:", "o",
+              "marked_text:", "m", "note_text:", "not read as a note", "note_end", "x"}),
+       {{u"MARK001", u"C", u"f", 1.5, u"o", u"m", u"", 1}}},
+      {"a kind with a suffix",
+       Lines({"<ANNOTES>",
+              "MARKER",
+              "",
+              "",
+              "note_timestamp:",
+              "2",
+              "note_ownerstamp:",
+              "marked_text:",
+              "note_end",
+              "NOTE_X",
+              "68,",
+              "",
+              "note_timestamp:",
+              "3",
+              "note_ownerstamp:",
+              "marked_text:",
+              "note_text:",
+              "n",
+              "note_end",
+              "x"}),
+       {{u"MARKER", u"", u"", 2, u"", u"", u"", 1}, {u"NOTE_X", u"D", u"", 3, u"", u"", u"n", 2}}},
+      {"the kind line as it stands; leading blanks make it no note",
+       Lines({"<ANNOTES>", " NOTE001 ", "", "f", "note_timestamp:", "2", "note_ownerstamp:", "o",
+              "marked_text:", "m", "note_text:", "n", "note_end", "x"}),
+       {{u" NOTE001 ", u"", u"f", 2, u"o", u"m", u"", 1}}},
+      {"a blank middle line is kept, outer ones are not",
+       Lines({"<ANNOTES>", "NOTE001", "", "f", "note_timestamp:", "2", "note_ownerstamp:", "o",
+              "marked_text:", "m", "note_text:", "", "  first ", "", "\tthird", " ", "note_end",
+              "x"}),
+       {{u"NOTE001", u"", u"f", 2, u"o", u"m", u"first\r\n\r\nthird", 1}}},
+      {"the owner is trimmed",
+       Lines({"<ANNOTES>", "MARK001", "", "f", "note_timestamp:", " 2 ",
+              "note_ownerstamp:", " Anna Maria\t", "marked_text:", "m", "note_end", "x"}),
+       {{u"MARK001", u"", u"f", 2, u"Anna Maria", u"m", u"", 1}}},
+      {"anything between records",
+       "<ANNOTES>\r\n" + kNoteRecord + "between\r\n</ANNOTES>\r\n" + kMarkRecord + "x",
+       {kNote, kMark}},
+      {"the kind on the last line is not read", "<ANNOTES>\r\n" + kNoteRecord + "NOTE001", {kNote}},
+      {"the kind on the last line, with a line end",
+       "<ANNOTES>\r\n" + kNoteRecord + "MARK001\r\n",
+       {kNote}},
+      {"a record cut short keeps what it has",
+       Lines({"<ANNOTES>", "MARK001", "70,", "f", "note_timestamp:", "2", "note_ownerstamp:", "o"}),
+       {{u"MARK001", u"F", u"f", 2, u"o", u"", u"", 1}}},
+      {"a kind line with nothing after it", "<ANNOTES>\r\nMARK001\r\n", {}},
+      {"a comma in the timestamp when the locale has a point",
+       Lines({"<ANNOTES>", "MARK001", "", "f", "note_timestamp:", "39083,5",
+              "note_ownerstamp:", "o", "marked_text:", "m", "note_end", "x"}),
+       {{u"MARK001", u"", u"f", 39083.5, u"o", u"m", u"", 1}}},
+      {"code page text",
+       Lines({"<ANNOTES>", "MARK001", "8364,", "http://h/\xe9", "note_timestamp:", "2",
+              "note_ownerstamp:", "J\xfcrgen", "marked_text:", "\x80 5", "note_end", "x"}),
+       {{u"MARK001", u"\u20ac", u"http://h/\u00e9", 2, u"J\u00fcrgen", u"\u20ac 5", u"", 1}}},
+      {"escaped comment terminators are restored",
+       Lines({"<ANNOTES>", "NOTE001", "", "http://h/--&gt;", "note_timestamp:", "2",
+              "note_ownerstamp:", "--!&gt;", "marked_text:", "a--&gt;b--&amp;gt;",
+              "note_text:", "&gt;--&amp;", "note_end", "x"}),
+       {{u"NOTE001", u"", u"http://h/-->", 2, u"--!>", u"a-->b--&gt;", u"&gt;--&", 1}}},
+  };
+  for (const Case& c : cases) {
+    doc = store_testing::MakeDoc();
+    EXPECT_EQ(Parse(c.text), store::ParseOutcome::kComplete) << c.name;
+    EXPECT_EQ(Contents(*doc), c.expected) << c.name;
+  }
+}
+
+TEST_F(ParserTest, CorruptRecordsKeepWhatWasReadBeforeThem) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<Read> expected;
+  };
+  const Read defaults{u"MARK001", u"A", u"f", kReadingTime, kReadingUser, u"", u"", 2};
+  const std::string head = "<ANNOTES>\r\n" + kNoteRecord;
+  const Case cases[] = {
+      {"bookmark without its last comma", head + Lines({"MARK001", "65,66", "f", "x"}), {kNote}},
+      {"bookmark part not a number", head + Lines({"MARK001", "65,x,", "f", "x"}), {kNote}},
+      {"bookmark with an empty part", head + Lines({"MARK001", "65,,", "f", "x"}), {kNote}},
+      {"bookmark with a blank", head + Lines({"MARK001", " 65,", "f", "x"}), {kNote}},
+      {"bookmark code above 16 bits", head + Lines({"MARK001", "65536,", "f", "x"}), {kNote}},
+      {"timestamp not a number",
+       head + Lines({"MARK001", "65,", "f", "note_timestamp:", "yesterday", "note_ownerstamp:", "o",
+                     "marked_text:", "m", "note_end", kNoteRecord.c_str()}),
+       {kNote, defaults}},
+      {"timestamp over two lines",
+       head + Lines({"MARK001", "65,", "f", "note_timestamp:", "1", "2", "note_ownerstamp:", "x"}),
+       {kNote, defaults}},
+      {"timestamp missing",
+       head + Lines({"MARK001", "65,", "f", "note_timestamp:", "note_ownerstamp:", "x"}),
+       {kNote, defaults}},
+  };
+  for (const Case& c : cases) {
+    doc = store_testing::MakeDoc();
+    EXPECT_EQ(Parse(c.text), store::ParseOutcome::kCorrupt) << c.name;
+    EXPECT_EQ(Contents(*doc), c.expected) << c.name;
+  }
+}
+
+TEST_F(ParserTest, ABookmarkAlreadyInTheModelSkipsTheRecord) {
+  doc->addAnnotation("other", "MARK001", u"AB");
+  const std::string text = "<ANNOTES>\r\n" + kNoteRecord + kNoteRecord + "x";
+  ASSERT_EQ(Parse(text), store::ParseOutcome::kComplete);
+  ASSERT_EQ(doc->annotations.size(), 1u);
+  EXPECT_EQ(doc->annotations[0]->frameAddress, u"other");
+  EXPECT_EQ(doc->nextNumber, 2);
+}
+
+TEST_F(ParserTest, EveryAddedAnnotationIsAnnounced) {
+  std::vector<std::int32_t> announced;
+  doc->setAddedListener([&](aNote& a) { announced.push_back(a.number); });
+  ASSERT_EQ(Parse("<ANNOTES>\r\n" + kNoteRecord + kMarkRecord + "x"),
+            store::ParseOutcome::kComplete);
+  EXPECT_THAT(announced, ElementsAre(1, 2));
+}
+
+TEST_F(ParserTest, TakesLinesThatDoNotComeFromAFile) {
+  testing_support::ScopedPrefix prefix;  // the locale is read from the registry
+  host::ScopedModalScript boxes;
+  std::vector<std::string> lines;
+  for (const char* l : {"<HEAD><!--", "<ANNOTES>", "MARK001", "65,", "f", "note_timestamp:", "2",
+                        "note_ownerstamp:", "o", "marked_text:", "m", "note_end", "--></HEAD>"})
+    lines.emplace_back(l);
+  parseAnnotationLines(*doc, AnnotationLines(std::move(lines)));
+  EXPECT_EQ(Contents(*doc), (std::vector<Read>{{u"MARK001", u"A", u"f", 2, u"o", u"m", u"", 1}}));
+  EXPECT_THAT(ShownBoxes(), IsEmpty());
+  parseAnnotationLines(
+      *doc, AnnotationLines(std::vector<std::string>{"<ANNOTES>", "MARK001", "1", "f", "x"}));
+  EXPECT_THAT(ShownBoxes(), ElementsAre(ErrorBox(store::kCorruptFileText)));
+}
+
+TEST(AnnotationLinesTest, SplitsAtEveryKindOfLineEnd) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\n", {"a"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\nb\rc\r\n\r\nd", {"a", "b", "c", "", "d"}},
+      {"\r\n", {""}},
+      {"a\n\n", {"a", ""}},
+      {"a\r\r\n", {"a", ""}},
+      {std::string("a\0b", 3), {std::string("a\0b", 3)}},
+  };
+  for (const Case& c : cases) {
+    AnnotationLines q = AnnotationLines::FromText(c.text);
+    std::vector<std::string> got;
+    while (!q.empty()) got.emplace_back(q.take());
+    EXPECT_EQ(got, c.lines);
+  }
+}
+
+class ReadFileTest : public testing::Test {
+ protected:
+  void ReadInto(myDoc& d, store::FileIo& io = store::PosixFileIo()) {
+    store::ReadAnnotationFileAt(io, path, d, '.');
+  }
+  testing_support::TempDir dir;
+  std::string path = dir / "page.html";
+  std::unique_ptr<myDoc> doc = store_testing::MakeDoc();
+  host::ScopedModalScript boxes;
+};
+
+TEST_F(ReadFileTest, AMissingFileReadsAsNothing) {
+  ReadInto(*doc);
+  store::ReadAnnotationFileAt(store::PosixFileIo(), "", *doc, '.');
+  EXPECT_TRUE(doc->annotations.empty());
+  EXPECT_THAT(ShownBoxes(), IsEmpty());
+}
+
+TEST_F(ReadFileTest, ReadingTheSameFileTwiceAddsNothingTheSecondTime) {
+  WriteBytes(path, "<ANNOTES>\r\n" + kNoteRecord +
+                       Lines({"MARK001", "", "f", "note_timestamp:", "1", "note_ownerstamp:", "o",
+                              "marked_text:", "m", "note_end", "x"}));
+  ReadInto(*doc);
+  ASSERT_EQ(doc->annotations.size(), 2u);
+  ReadInto(*doc);
+  EXPECT_EQ(doc->annotations.size(), 2u);
+  EXPECT_EQ(doc->nextNumber, 3);
+  EXPECT_THAT(ShownBoxes(), IsEmpty());
+}
+
+TEST_F(ReadFileTest, ACorruptFileShowsTheErrorOnce) {
+  WriteBytes(path, "<ANNOTES>\r\n" + kNoteRecord + "MARK001\r\n65,66\r\nf\r\n" + kNoteRecord);
+  ReadInto(*doc);
+  EXPECT_EQ(Contents(*doc), std::vector<Read>{kNote});
+  EXPECT_THAT(ShownBoxes(), ElementsAre(ErrorBox(store::kCorruptFileText)));
+}
+
+// Fails every read with one error.
+class FailingReads : public store::FileIo {
+ public:
+  explicit FailingReads(int error) : error_(error) {}
+  int CreateNew(const std::string& p) override { return real().CreateNew(p); }
+  int OpenRead(const std::string& p) override { return real().OpenRead(p); }
+  int OpenDirectory(const std::string& p) override { return real().OpenDirectory(p); }
+  long Read(int, void*, std::size_t) override { return -error_; }
+  long Write(int fd, const void* d, std::size_t n) override { return real().Write(fd, d, n); }
+  int Fsync(int fd) override { return real().Fsync(fd); }
+  int Close(int fd) override { return real().Close(fd); }
+  int Rename(const std::string& a, const std::string& b) override { return real().Rename(a, b); }
+  int Unlink(const std::string& p) override { return real().Unlink(p); }
+
+ private:
+  static store::FileIo& real() { return store::PosixFileIo(); }
+  int error_;
+};
+
+TEST_F(ReadFileTest, AFileThatCannotBeReadShowsTheErrorAndReadsNothing) {
+  WriteBytes(path, "<ANNOTES>\r\n" + kNoteRecord + "x");
+  FailingReads io(EIO);
+  ReadInto(*doc, io);
+  EXPECT_TRUE(doc->annotations.empty());
+  EXPECT_THAT(ShownBoxes(), ElementsAre(ErrorBox(store::kLoadingFailedText)));
+}
+
+TEST(TimestampTextTest, ReadsTheLocaleSeparatorAndThenEitherOther) {
+  struct Case {
+    const char* text;
+    char decimal;
+    std::optional<double> expected;
+  };
+  const Case cases[] = {
+      {"39083.5", '.', 39083.5},
+      {"39083,5", ',', 39083.5},
+      {"39083,5", '.', 39083.5},
+      {"39083.5", ',', 39083.5},
+      {"-1.25", '.', -1.25},
+      {"+2", '.', 2},
+      {"1E-6", '.', 1e-6},
+      {"1,5E20", ',', 1.5e20},
+      {".5", '.', 0.5},
+      {"5.", '.', 5},
+      {"", '.', std::nullopt},
+      {".", '.', std::nullopt},
+      {"1.2.3", '.', std::nullopt},
+      {"1,000.5", '.', std::nullopt},
+      {"1e", '.', std::nullopt},
+      {"1e400", '.', std::nullopt},
+      {"inf", '.', std::nullopt},
+      {"nan", '.', std::nullopt},
+      {"0x10", '.', std::nullopt},
+      {"1 2", '.', std::nullopt},
+      {"12a", '.', std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(store::ParseTimestampAnyLocale(c.text, c.decimal), c.expected) << c.text;
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+// Writes a page's annotations into its annotation file.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "model/a_note.h"
+#include "store/file_io.h"
+
+// Writes the annotations (empty entries skipped) into the file of the page
+// address, or deletes that file when none are left. Shows the error box on
+// failure; answers whether the file now holds exactly these annotations.
+bool writeAnnotationFile(std::u16string_view pageAddress, std::span<aNote* const> notes);
+
+namespace store {
+
+// The product's download page, linked from the file's visible text.
+inline constexpr std::string_view kDownloadAddress = "http://www.marginos.invalid/download";
+
+inline constexpr std::u16string_view kSavingFailedText = u"internal error 202: saving margino";
+
+// The file's bytes for these annotations (no empty entries) and this page address.
+std::string FormatAnnotationFile(std::u16string_view pageAddress, std::span<aNote* const> notes,
+                                 char decimal);
+
+// writeAnnotationFile at a given path, through the given file operations,
+// with the given decimal separator. An empty path counts as a file that
+// cannot be created.
+bool WriteAnnotationFileAt(FileIo& io, const std::string& path, std::u16string_view pageAddress,
+                           std::span<aNote* const> notes, char decimal);
+
+}  // namespace store
