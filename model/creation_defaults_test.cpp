@@ -3,6 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+
+#include "host/win/clock.h"
+#include "host/win/modal_service.h"
+#include "platform/modal.h"
+#include "settings/margino_opts.h"
+#include "tests/support/scoped_prefix.h"
+
 namespace {
 
 TEST(DateTimeTest, CountsDaysFromTheEpochWithTheTimeAsFraction) {
@@ -33,6 +43,43 @@ TEST(DateTimeTest, CountsDaysFromTheEpochWithTheTimeAsFraction) {
   for (const Case& c : cases)
     EXPECT_DOUBLE_EQ(DateTimeFromSystemTime(c.time), c.expected)
         << c.time.wYear << "-" << c.time.wMonth << "-" << c.time.wDay;
+}
+
+}  // namespace
+
+namespace {
+
+class SystemCreationDefaultsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    // 1 January 2007, 12:00 UTC.
+    host::UseVirtualClock(host::WallTime(std::chrono::seconds(1167652800)));
+  }
+  void TearDown() override { host::UseRealClock(); }
+
+  testing_support::ScopedPrefix prefix;
+  host::ScopedModalScript boxes;
+};
+
+TEST_F(SystemCreationDefaultsTest, NewAnnotationsTakeTheHostClockAndTheStoredUser) {
+  SetUserIdentity("Zoe");
+  myDoc doc(nullptr, SystemCreationDefaults([] { return kLanguageGerman; }));
+  aNote* a = doc.addAnnotation("f", "MARK001", u"b");
+  EXPECT_DOUBLE_EQ(a->timestamp, 39083.5);
+  EXPECT_EQ(a->owner, u"Zoe");
+  EXPECT_TRUE(host::ModalLog().empty());
+}
+
+TEST_F(SystemCreationDefaultsTest, WithoutAStoredUserTheNameIsAskedOnce) {
+  boxes->Reply(IDOK, u"Kim");
+  myDoc doc(nullptr, SystemCreationDefaults([] { return kLanguageEnglish; }));
+  EXPECT_EQ(doc.addAnnotation("f", "MARK001", u"1")->owner, u"Kim");
+  EXPECT_EQ(doc.addAnnotation("f", "MARK001", u"2")->owner, u"Kim");
+  ASSERT_EQ(host::ModalLog().size(), 1u);
+  EXPECT_EQ(host::ModalLog()[0].box.kind, host::ModalKind::kInputBox);
+  EXPECT_TRUE(boxes->Problems().empty());
 }
 
 }  // namespace
