@@ -65,8 +65,8 @@ bool CharsetParam(std::string_view text, Charset* out) {
       ++i;
       while (i < low.size() && (low[i] == ' ' || low[i] == '"' || low[i] == '\'')) ++i;
       std::size_t e = i;
-      while (e < low.size() && (std::isalnum(static_cast<unsigned char>(low[e])) ||
-                                low[e] == '-' || low[e] == '_' || low[e] == ':' || low[e] == '.'))
+      while (e < low.size() && (std::isalnum(static_cast<unsigned char>(low[e])) || low[e] == '-' ||
+                                low[e] == '_' || low[e] == ':' || low[e] == '.'))
         ++e;
       return CharsetFromLabel(std::string_view(low).substr(i, e - i), out);
     }
@@ -93,8 +93,8 @@ bool CharsetFromLabel(std::string_view label, Charset* out) {
   if (l == "utf-8" || l == "utf8" || l == "unicode-1-1-utf-8") {
     *out = Charset::Utf8;
   } else if (l == "windows-1252" || l == "iso-8859-1" || l == "latin1" || l == "us-ascii" ||
-             l == "ascii" || l == "cp1252" || l == "iso8859-1" || l == "l1" ||
-             l == "iso_8859-1" || l == "x-cp1252" || l == "iso-8859-15") {
+             l == "ascii" || l == "cp1252" || l == "iso8859-1" || l == "l1" || l == "iso_8859-1" ||
+             l == "x-cp1252" || l == "iso-8859-15") {
     *out = Charset::Windows1252;
   } else if (l == "utf-16" || l == "utf-16le") {
     *out = Charset::Utf16Le;
@@ -108,10 +108,14 @@ bool CharsetFromLabel(std::string_view label, Charset* out) {
 
 const char16_t* CharsetName(Charset cs) {
   switch (cs) {
-    case Charset::Utf8: return u"utf-8";
-    case Charset::Windows1252: return u"windows-1252";
-    case Charset::Utf16Le: return u"utf-16";
-    case Charset::Utf16Be: return u"utf-16be";
+    case Charset::Utf8:
+      return u"utf-8";
+    case Charset::Windows1252:
+      return u"windows-1252";
+    case Charset::Utf16Le:
+      return u"utf-16";
+    case Charset::Utf16Be:
+      return u"utf-16be";
   }
   return u"utf-8";
 }
@@ -123,7 +127,8 @@ Charset DetectCharset(std::string_view b, std::string_view contentType) {
   Charset cs;
   if (CharsetParam(contentType, &cs)) return cs;
   // A meta tag cannot switch a byte stream into UTF-16: its own bytes were read as ASCII.
-  if (MetaCharset(b, &cs)) return cs == Charset::Utf16Le || cs == Charset::Utf16Be ? Charset::Utf8 : cs;
+  if (MetaCharset(b, &cs))
+    return cs == Charset::Utf16Le || cs == Charset::Utf16Be ? Charset::Utf8 : cs;
   bool nonAscii = false;
   return IsValidUtf8(b, &nonAscii) ? Charset::Utf8 : Charset::Windows1252;
 }

@@ -12,9 +12,9 @@ bool In(std::u16string_view tag, std::initializer_list<std::u16string_view> set)
 }  // namespace
 
 bool IsVoidTag(std::u16string_view t) {
-  return In(t, {u"area", u"base", u"basefont", u"bgsound", u"br", u"col", u"embed", u"frame",
-                u"hr", u"img", u"input", u"keygen", u"link", u"meta", u"param", u"source",
-                u"track", u"wbr", u"image", u"isindex"});
+  return In(t, {u"area",  u"base",   u"basefont", u"bgsound", u"br",     u"col",    u"embed",
+                u"frame", u"hr",     u"img",      u"input",   u"keygen", u"link",   u"meta",
+                u"param", u"source", u"track",    u"wbr",     u"image",  u"isindex"});
 }
 
 bool IsRawTextTag(std::u16string_view t) {
@@ -23,17 +23,17 @@ bool IsRawTextTag(std::u16string_view t) {
 }
 
 bool IsBlockTag(std::u16string_view t) {
-  return In(t, {u"html",     u"body",       u"address", u"article", u"aside",   u"blockquote",
-                u"center",   u"dd",         u"details", u"dialog",  u"dir",     u"div",
-                u"dl",       u"dt",         u"fieldset", u"figcaption", u"figure", u"footer",
-                u"form",     u"h1",         u"h2",      u"h3",      u"h4",      u"h5",
-                u"h6",       u"header",     u"hgroup",  u"hr",      u"legend",  u"li",
-                u"listing",  u"main",       u"menu",    u"nav",     u"ol",      u"p",
-                u"plaintext", u"pre",       u"section", u"summary", u"table",   u"caption",
-                u"thead",    u"tbody",      u"tfoot",   u"tr",      u"td",      u"th",
-                u"ul",       u"xmp",        u"frameset", u"noframes", u"optgroup", u"option",
-                u"select",   u"colgroup",   u"head",    u"title",   u"meta",    u"link",
-                u"style",    u"script",     u"base",    u"textarea"});
+  return In(t, {u"html",      u"body",     u"address",  u"article",    u"aside",    u"blockquote",
+                u"center",    u"dd",       u"details",  u"dialog",     u"dir",      u"div",
+                u"dl",        u"dt",       u"fieldset", u"figcaption", u"figure",   u"footer",
+                u"form",      u"h1",       u"h2",       u"h3",         u"h4",       u"h5",
+                u"h6",        u"header",   u"hgroup",   u"hr",         u"legend",   u"li",
+                u"listing",   u"main",     u"menu",     u"nav",        u"ol",       u"p",
+                u"plaintext", u"pre",      u"section",  u"summary",    u"table",    u"caption",
+                u"thead",     u"tbody",    u"tfoot",    u"tr",         u"td",       u"th",
+                u"ul",        u"xmp",      u"frameset", u"noframes",   u"optgroup", u"option",
+                u"select",    u"colgroup", u"head",     u"title",      u"meta",     u"link",
+                u"style",     u"script",   u"base",     u"textarea"});
 }
 
 bool IsTableStructureTag(std::u16string_view t) {

@@ -17,17 +17,18 @@ bool In(const std::string& t, std::initializer_list<const char*> set) {
 }
 
 bool IsVoid(const std::string& t) {
-  return In(t, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "img",
-                "input", "keygen", "link", "meta", "param", "source", "track", "wbr", "image",
-                "isindex"});
+  return In(t, {"area",  "base",   "basefont", "bgsound", "br",     "col",    "embed",
+                "frame", "hr",     "img",      "input",   "keygen", "link",   "meta",
+                "param", "source", "track",    "wbr",     "image",  "isindex"});
 }
 
 bool ClosesP(const std::string& t) {
-  return In(t, {"address", "article", "aside", "blockquote", "center", "details", "dialog", "dir",
-                "div", "dl", "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2",
-                "h3", "h4", "h5", "h6", "header", "hgroup", "hr", "main", "menu", "nav", "ol",
-                "p", "pre", "section", "summary", "table", "ul", "li", "dd", "dt", "listing",
-                "plaintext", "xmp"});
+  return In(t, {"address", "article", "aside",   "blockquote", "center",     "details", "dialog",
+                "dir",     "div",     "dl",      "fieldset",   "figcaption", "figure",  "footer",
+                "form",    "h1",      "h2",      "h3",         "h4",         "h5",      "h6",
+                "header",  "hgroup",  "hr",      "main",       "menu",       "nav",     "ol",
+                "p",       "pre",     "section", "summary",    "table",      "ul",      "li",
+                "dd",      "dt",      "listing", "plaintext",  "xmp"});
 }
 
 // Pops the stack down to (and including) the nearest name of set, looking no
@@ -80,7 +81,8 @@ std::string LimitNesting(std::string_view h, std::size_t maxDepth, std::size_t i
     std::size_t ns = end ? i + 1 : i;
     if (ns >= n || !std::isalpha(static_cast<unsigned char>(h[ns]))) continue;
     std::size_t ne = ns;
-    while (ne < n && !std::isspace(static_cast<unsigned char>(h[ne])) && h[ne] != '>' && h[ne] != '/')
+    while (ne < n && !std::isspace(static_cast<unsigned char>(h[ne])) && h[ne] != '>' &&
+           h[ne] != '/')
       ++ne;
     std::string name(h.substr(ns, ne - ns));
     for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -117,8 +119,8 @@ std::string LimitNesting(std::string_view h, std::size_t maxDepth, std::size_t i
       }
       continue;
     }
-    if (In(name, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed",
-                  "noframes", "plaintext"})) {
+    if (In(name, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes",
+                  "plaintext"})) {
       if (name == "plaintext") break;
       // Raw text: skip to the matching end tag.
       std::size_t p = i;
@@ -139,7 +141,7 @@ std::string LimitNesting(std::string_view h, std::size_t maxDepth, std::size_t i
         }
         p += 2;
       }
-      if (st.size() + initialDepth < maxDepth) continue;
+      continue;
     }
     if (IsVoid(name) || selfClosing) continue;
     if (ClosesP(name)) PopTo(st, {"p"}, {"table", "button", "div", "td", "th", "li"});
@@ -150,7 +152,8 @@ std::string LimitNesting(std::string_view h, std::size_t maxDepth, std::size_t i
     if (name == "tbody" || name == "thead" || name == "tfoot")
       PopTo(st, {"tbody", "thead", "tfoot"}, {"table"});
     if (name == "option") PopTo(st, {"option"}, {"select"});
-    if (name == "a" || name == "nobr" || name == "button" || name == "form") PopTo(st, {name.c_str()}, {"table"});
+    if (name == "a" || name == "nobr" || name == "button" || name == "form")
+      PopTo(st, {name.c_str()}, {"table"});
     if (name == "html" || name == "body" || name == "head") continue;
     if (st.size() + initialDepth >= maxDepth) {
       ++dropped[name];

@@ -1,0 +1,2 @@
+// Round trips over the HTML documentation installed on this machine.
+#include <gtest/gtest.h>

@@ -1,0 +1,273 @@
+// Mutations of the page and how live ranges follow them.
+#include "host/page/document.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "host/page/charset.h"
+#include "host/page/fast_paste.h"
+#include "host/page/html_parser.h"
+#include "host/page/html_tags.h"
+#include "host/page/serializer.h"
+
+namespace page {
+
+Document::Document(std::string_view bytes, std::u16string url, std::string_view contentType)
+    : url_(std::move(url)) {
+  Charset cs = DetectCharset(bytes, contentType);
+  charset_ = CharsetName(cs);
+  root_ = ParseDocument(DecodeToUtf8(bytes, cs));
+  CollectSheets();
+}
+
+Document::~Document() = default;
+
+Node* Document::html() const {
+  for (Node* c = root_->first(); c; c = c->next())
+    if (c->Is(u"html")) return c;
+  return nullptr;
+}
+
+Node* Document::head() const {
+  Node* h = html();
+  for (Node* c = h ? h->first() : nullptr; c; c = c->next())
+    if (c->Is(u"head")) return c;
+  return nullptr;
+}
+
+Node* Document::body() const {
+  Node* h = html();
+  if (!h) return root_.get();
+  for (Node* c = h->first(); c; c = c->next())
+    if (c->Is(u"body") || c->Is(u"frameset")) return c;
+  return h;
+}
+
+const TextModel& Document::Text() {
+  if (!text_ || textVersion_ != version_) {
+    text_.emplace(body());
+    textVersion_ = version_;
+    // While the body is empty (between clearing it and pasting it back) the
+    // ranges keep their places in the text they came from.
+    if (rangesText_ && !(text_->size() == 0 && !rangesText_->empty())) {
+      AdjustRanges(*rangesText_, text_->text());
+      rangesText_.reset();
+    }
+  }
+  return *text_;
+}
+
+void Document::Unregister(LiveRange* r) {
+  auto it = std::find(ranges_.begin(), ranges_.end(), r);
+  if (it != ranges_.end()) ranges_.erase(it);
+}
+
+void Document::Mutated() {
+  // The ranges' positions stay meaningful in the text they were placed in
+  // until the new text is known.
+  if (text_ && textVersion_ == version_ && !rangesText_) rangesText_ = text_->text();
+  ++version_;
+}
+
+// Positions before the changed stretch stay, positions after it shift by the
+// change in length, positions inside it move to its edges.
+void Document::AdjustRanges(const std::u16string& a, const std::u16string& b) {
+  std::size_t prefix = 0, n = std::min(a.size(), b.size());
+  while (prefix < n && a[prefix] == b[prefix]) ++prefix;
+  std::size_t suffix = 0;
+  while (suffix < n - prefix && a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix]) ++suffix;
+  std::size_t oldEnd = a.size() - suffix, newEnd = b.size() - suffix;
+  auto map = [&](std::size_t p, bool isEnd) {
+    if (p <= prefix) return p;
+    if (p >= oldEnd) return p - oldEnd + newEnd;
+    return isEnd ? newEnd : prefix;
+  };
+  for (LiveRange* r : ranges_) {
+    r->start = std::min(map(r->start, false), b.size());
+    r->end = std::min(map(r->end, true), b.size());
+    if (r->end < r->start) r->end = r->start;
+  }
+}
+
+Document::Boundary Document::ToBoundary(DomPoint p, bool split) {
+  if (!p.node->IsText()) return {p.node, p.node->ChildAt(p.offset)};
+  Node* t = p.node;
+  if (p.offset == 0) return {t->parent(), t};
+  if (p.offset >= t->data().size()) return {t->parent(), t->next()};
+  if (!split) return {nullptr, nullptr};
+  NodeRef tail = Node::MakeText(t->data().substr(p.offset));
+  t->data().resize(p.offset);
+  Node* tailRaw = tail.get();
+  t->parent()->InsertBefore(std::move(tail), t->next());
+  return {t->parent(), tailRaw};
+}
+
+std::vector<NodeRef> Document::DeleteBetween(Boundary a, Boundary b, Boundary* after,
+                                             bool* oneParent) {
+  std::vector<NodeRef> removed;
+  *oneParent = true;
+  Node* keepBefore = a.before ? a.before->prev() : a.parent->last();
+  Node* p = a.parent;
+  Node* c = a.before;
+  while (!(p == b.parent && c == b.before)) {
+    if (!c) {
+      if (!p->parent()) break;
+      c = p->next();
+      p = p->parent();
+      continue;
+    }
+    if (c->IsInclusiveAncestorOf(b.parent)) {
+      p = c;
+      c = c->first();
+      continue;
+    }
+    Node* next = c->next();
+    if (p != a.parent) *oneParent = false;
+    removed.push_back(c->Detach());
+    c = next;
+  }
+  *after = {a.parent, keepBefore ? keepBefore->next() : a.parent->first()};
+  return removed;
+}
+
+void Document::Replace(std::size_t start, std::size_t end, const std::u16string_view* html,
+                       std::u16string_view text) {
+  const TextModel& tm = Text();
+  if (start > end) std::swap(start, end);
+  end = std::min(end, tm.size());
+  start = std::min(start, end);
+  DomPoint sp = tm.StartPoint(start);
+  DomPoint ep = start == end ? sp : tm.EndPoint(end);
+  Node* top = body();
+  if (!top->IsInclusiveAncestorOf(sp.node) || !top->IsInclusiveAncestorOf(ep.node)) return;
+
+  Boundary at;
+  std::vector<NodeRef> removed;
+  bool oneParent = true;
+  if (start == end) {
+    at = ToBoundary(sp, true);
+  } else {
+    Boundary eb = ToBoundary(ep, true);
+    Boundary sb = ToBoundary(sp, true);
+    removed = DeleteBetween(sb, eb, &at, &oneParent);
+  }
+
+  bool fast = false;
+  std::vector<NodeRef> fresh;
+  if (html) {
+    bool samePlace =
+        stash_.parent.get() == at.parent &&
+        (stash_.prev ? stash_.prev->parent() == at.parent && stash_.prev->next() == at.before
+                     : at.parent->first() == at.before);
+    if (!stash_.nodes.empty() && stash_.version == version_ && samePlace) {
+      NodeRef holder =
+          Node::MakeElement(std::u16string(at.parent->IsElement() ? at.parent->tag() : u"body"));
+      for (NodeRef& n : stash_.nodes) holder->Append(std::move(n));
+      stash_.nodes.clear();
+      if (ApplyInsertedTags(holder.get(), at.parent, *html)) {
+        fast = true;
+        while (Node* c = holder->first()) fresh.push_back(c->Detach());
+      }
+    }
+    if (!fast) fresh = ParseFragment(*html, u"body");
+    ++(fast ? pasteStats_.fast : pasteStats_.parsed);
+  } else {
+    // Line breaks become BR elements, as typed text would.
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+      bool eol = i == text.size() || text[i] == u'\n' || text[i] == u'\r';
+      if (!eol) continue;
+      if (i > from) fresh.push_back(Node::MakeText(std::u16string(text.substr(from, i - from))));
+      if (i < text.size()) {
+        fresh.push_back(Node::MakeElement(u"br"));
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      }
+      from = i + 1;
+    }
+  }
+  stash_ = Stash{};
+  for (NodeRef& n : fresh) at.parent->InsertBefore(std::move(n), at.before);
+  NormalizeChildren(at.parent);
+  Mutated();
+  if (!html && text.empty() && !removed.empty() && oneParent) {
+    stash_.nodes = std::move(removed);
+    stash_.parent = NodeRef(at.parent);
+    stash_.prev = NodeRef(at.before ? at.before->prev() : at.parent->last());
+    stash_.version = version_;
+  }
+}
+
+void Document::PasteHtml(std::size_t start, std::size_t end, std::u16string_view html) {
+  Replace(start, end, &html, {});
+}
+
+void Document::PutText(std::size_t start, std::size_t end, std::u16string_view text) {
+  Replace(start, end, nullptr, text);
+}
+
+void Document::SetInnerHtml(Node* e, std::u16string_view html) {
+  if (e->ns() == Namespace::Html && IsVoidTag(e->tag())) return;
+  std::vector<NodeRef> fresh = ParseFragment(html, e->tag());
+  while (Node* c = e->first()) c->Detach();
+  for (NodeRef& n : fresh) e->Append(std::move(n));
+  NormalizeChildren(e);
+  stash_ = Stash{};
+  Mutated();
+}
+
+void Document::SetOuterHtml(Node* e, std::u16string_view html) {
+  Node* p = e->parent();
+  if (!p || p->type() == NodeType::Document) return;
+  std::vector<NodeRef> fresh = ParseFragment(html, p->IsElement() ? p->tag() : u"body");
+  Node* after = e->next();
+  NodeRef old = e->Detach();
+  for (NodeRef& n : fresh) p->InsertBefore(std::move(n), after);
+  NormalizeChildren(p);
+  stash_ = Stash{};
+  Mutated();
+}
+
+void Document::CollectSheets() {
+  for (Node* n = root_.get(); n; n = n->NextInOrder(root_.get())) {
+    if (!n->IsElement() || n->ns() != Namespace::Html) continue;
+    if (n->tag() == u"style") {
+      auto sheet = std::make_shared<StyleSheet>();
+      if (auto* t = n->GetAttr(u"title")) sheet->title = *t;
+      std::u16string css;
+      for (Node* c = n->first(); c; c = c->next())
+        if (c->IsText()) css += c->data();
+      ParseStyleSheetText(css, sheet.get());
+      sheets_.push_back(sheet);
+    } else if (n->tag() == u"link") {
+      const std::u16string* rel = n->GetAttr(u"rel");
+      const std::u16string* href = n->GetAttr(u"href");
+      if (!rel || !href) continue;
+      std::u16string r;
+      for (char16_t c : *rel) r += (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+      if (r.find(u"stylesheet") == std::u16string::npos) continue;
+      auto sheet = std::make_shared<StyleSheet>();
+      sheet->href = *href;
+      if (auto* t = n->GetAttr(u"title")) sheet->title = *t;
+      // Only local files load here; the browser brings http.
+      std::string path = Utf16ToUtf8(*href);
+      std::string base = Utf16ToUtf8(url_);
+      if (path.rfind("file://", 0) == 0)
+        path = path.substr(7);
+      else if (path.find("://") == std::string::npos && base.rfind("file://", 0) == 0 &&
+               (path.empty() || path[0] != '/'))
+        path = base.substr(7, base.rfind('/') - 7 + 1) + path;
+      if (path.find("://") == std::string::npos) {
+        std::ifstream f(path, std::ios::binary);
+        if (f) {
+          std::stringstream ss;
+          ss << f.rdbuf();
+          ParseStyleSheetText(Utf8ToUtf16(ss.str()), sheet.get());
+        }
+      }
+      sheets_.push_back(sheet);
+    }
+  }
+}
+
+}  // namespace page

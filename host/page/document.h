@@ -1,0 +1,98 @@
+// One loaded page: its DOM, text model, live ranges, mutations, sheets and event handlers.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/page/dom.h"
+#include "host/page/style_sheet.h"
+#include "host/page/text_model.h"
+
+namespace page {
+
+// Two positions in the body's text model, kept right under every mutation.
+struct LiveRange {
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+
+struct PasteStats {
+  std::uint64_t fast = 0;
+  std::uint64_t parsed = 0;
+};
+
+class Document {
+ public:
+  // Bytes in the page's charset; contentType may carry a charset parameter.
+  Document(std::string_view bytes, std::u16string url, std::string_view contentType = {});
+  ~Document();
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  Node* root() const { return root_.get(); }
+  Node* html() const;
+  Node* head() const;
+  // The BODY element (or FRAMESET); the html element when there is neither.
+  Node* body() const;
+  const std::u16string& url() const { return url_; }
+  const std::u16string& charset() const { return charset_; }
+  std::uint64_t version() const { return version_; }
+
+  const TextModel& Text();
+  void Register(LiveRange* r) { ranges_.push_back(r); }
+  void Unregister(LiveRange* r);
+
+  // Replaces the text between two positions by markup or by plain text.
+  void PasteHtml(std::size_t start, std::size_t end, std::u16string_view html);
+  void PutText(std::size_t start, std::size_t end, std::u16string_view text);
+  void SetInnerHtml(Node* e, std::u16string_view html);
+  void SetOuterHtml(Node* e, std::u16string_view html);
+  // Any change that does not go through the calls above.
+  void Mutated();
+
+  const PasteStats& pasteStats() const { return pasteStats_; }
+
+  std::vector<std::shared_ptr<StyleSheet>>& sheets() { return sheets_; }
+  std::uint64_t styleVersion() const { return styleVersion_; }
+  void StyleChanged() { ++styleVersion_; }
+
+ private:
+  struct Boundary {
+    Node* parent;
+    Node* before;  // null: at the end
+  };
+  Boundary ToBoundary(DomPoint p, bool split);
+  // Removes the nodes between two boundaries; answers the top-level nodes
+  // removed and where the start boundary is afterwards.
+  std::vector<NodeRef> DeleteBetween(Boundary a, Boundary b, Boundary* after, bool* oneParent);
+  void Replace(std::size_t start, std::size_t end, const std::u16string_view* html,
+               std::u16string_view text);
+  void AdjustRanges(const std::u16string& oldText, const std::u16string& newText);
+  void CollectSheets();
+
+  NodeRef root_;
+  std::u16string url_;
+  std::u16string charset_;
+  std::uint64_t version_ = 1;
+  std::uint64_t styleVersion_ = 1;
+  std::optional<TextModel> text_;
+  std::uint64_t textVersion_ = 0;
+  // The text the live ranges were last placed in, while the model is stale.
+  std::optional<std::u16string> rangesText_;
+  std::vector<LiveRange*> ranges_;
+  // What the last put_text removed, kept for a paste of the same markup.
+  struct Stash {
+    std::vector<NodeRef> nodes;
+    NodeRef parent;
+    NodeRef prev;  // the node before the place; null at the start
+    std::uint64_t version = 0;
+  } stash_;
+  PasteStats pasteStats_;
+  std::vector<std::shared_ptr<StyleSheet>> sheets_;
+};
+
+}  // namespace page

@@ -1,0 +1,283 @@
+// Compares the pasted markup with the serialization of the kept nodes in one pass.
+#include "host/page/fast_paste.h"
+
+#include <string>
+
+#include "host/page/html_tags.h"
+#include "host/page/serializer.h"
+
+namespace page {
+namespace {
+
+struct Insertion {
+  Node* text;
+  std::size_t openAt, closeAt;
+  std::vector<Attr> attrs;
+};
+
+char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+bool StartsWithNoCase(std::u16string_view s, std::size_t at, std::u16string_view lowPrefix) {
+  if (s.size() - at < lowPrefix.size()) return false;
+  for (std::size_t i = 0; i < lowPrefix.size(); ++i)
+    if (Lower(s[at + i]) != lowPrefix[i]) return false;
+  return true;
+}
+
+bool IsSpace(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
+}
+
+// The few references our own serializer and tag builders write.
+bool DecodeValue(std::u16string_view raw, std::u16string* out) {
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != u'&') {
+      *out += raw[i];
+      continue;
+    }
+    static const std::pair<std::u16string_view, char16_t> kRefs[] = {
+        {u"&amp;", u'&'}, {u"&quot;", u'"'}, {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&nbsp;", 0xA0}};
+    bool found = false;
+    for (auto& [ref, ch] : kRefs)
+      if (raw.substr(i, ref.size()) == ref) {
+        *out += ch;
+        i += ref.size() - 1;
+        found = true;
+        break;
+      }
+    if (!found) return false;
+  }
+  return true;
+}
+
+// Parses "<SPAN attrs>" at html[j]; conservative: anything unusual fails.
+bool ParseOpenTag(std::u16string_view h, std::size_t& j, std::vector<Attr>* attrs) {
+  if (!StartsWithNoCase(h, j, u"<span")) return false;
+  std::size_t i = j + 5;
+  if (i >= h.size() || !(IsSpace(h[i]) || h[i] == u'>')) return false;
+  for (;;) {
+    while (i < h.size() && IsSpace(h[i])) ++i;
+    if (i >= h.size()) return false;
+    if (h[i] == u'>') {
+      j = i + 1;
+      return true;
+    }
+    std::size_t ns = i;
+    while (i < h.size() &&
+           ((h[i] >= u'a' && h[i] <= u'z') || (h[i] >= u'A' && h[i] <= u'Z') ||
+            (h[i] >= u'0' && h[i] <= u'9') || h[i] == u'-' || h[i] == u'_' || h[i] == u':'))
+      ++i;
+    if (i == ns) return false;
+    std::u16string name;
+    for (std::size_t k = ns; k < i; ++k) name += Lower(h[k]);
+    for (const Attr& a : *attrs)
+      if (a.name == name) return false;
+    std::u16string value;
+    if (i < h.size() && h[i] == u'=') {
+      ++i;
+      if (i >= h.size()) return false;
+      std::u16string_view raw;
+      if (h[i] == u'"' || h[i] == u'\'') {
+        char16_t q = h[i];
+        std::size_t e = h.find(q, i + 1);
+        if (e == std::u16string_view::npos) return false;
+        raw = h.substr(i + 1, e - i - 1);
+        i = e + 1;
+        if (i < h.size() && !IsSpace(h[i]) && h[i] != u'>') return false;
+      } else {
+        std::size_t s = i;
+        while (i < h.size() && !IsSpace(h[i]) && h[i] != u'>') {
+          char16_t c = h[i];
+          if (c == u'"' || c == u'\'' || c == u'<' || c == u'=' || c == u'`') return false;
+          ++i;
+        }
+        raw = h.substr(s, i - s);
+        if (raw.empty()) return false;
+      }
+      if (!DecodeValue(raw, &value)) return false;
+    } else if (i < h.size() && !IsSpace(h[i]) && h[i] != u'>') {
+      return false;
+    }
+    attrs->push_back({std::move(name), std::move(value)});
+  }
+}
+
+bool ParseCloseTag(std::u16string_view h, std::size_t& j) {
+  if (!StartsWithNoCase(h, j, u"</span>")) return false;
+  j += 7;
+  return true;
+}
+
+// Whether a SPAN wrapping text of t lands where the parser would put it.
+// Whether a SPAN wrapping text of t lands where the parser would put it: not
+// straight inside table structure, nowhere inside a select, template, raw
+// text or foreign content.
+bool SafeAncestor(const Node* a, bool direct) {
+  if (a->type() == NodeType::Document) return true;
+  if (!a->IsElement() || a->ns() != Namespace::Html) return false;
+  const std::u16string& tag = a->tag();
+  if (direct && IsTableStructureTag(tag) && tag != u"html") return false;
+  return tag != u"select" && !IsRawTextTag(tag) && tag != u"template" && tag != u"textarea" &&
+         tag != u"title" && tag != u"option" && tag != u"optgroup";
+}
+
+bool WrapIsParserSafe(const Node* t, const Node* holder, const Node* context) {
+  bool direct = true;
+  for (const Node* a = t->parent(); a && a != holder; a = a->parent(), direct = false)
+    if (!SafeAncestor(a, direct)) return false;
+  for (const Node* a = context; a; a = a->parent(), direct = false)
+    if (!SafeAncestor(a, direct)) return false;
+  return true;
+}
+
+}  // namespace
+
+// The system strips line breaks from the markup before pasting it back, so a
+// line feed of a text, comment or script may be missing from the paste; the
+// parse of such markup has it missing too.
+bool ApplyInsertedTags(Node* holder, const Node* context, std::u16string_view h) {
+  struct Change {
+    Node* node;
+    std::u16string data;           // the node's data as the paste has it
+    std::vector<Insertion> wraps;  // offsets into data
+  };
+  std::vector<Change> changes;
+  std::u16string scratch;
+  std::size_t j = 0;
+  auto match = [&](std::u16string_view s) {
+    if (h.compare(j, s.size(), s) != 0) return false;
+    j += s.size();
+    return true;
+  };
+  // Matches raw data, letting line feeds be missing; records a change if any were.
+  auto matchRaw = [&](Node* n) {
+    const std::u16string& d = n->data();
+    std::u16string kept;
+    bool dropped = false;
+    for (char16_t c : d) {
+      if (j < h.size() && h[j] == c) {
+        ++j;
+        kept += c;
+      } else if (c == u'\n') {
+        dropped = true;
+      } else {
+        return false;
+      }
+    }
+    if (dropped) changes.push_back({n, std::move(kept), {}});
+    return true;
+  };
+  for (Node* root = holder->first(); root; root = root->next()) {
+    Node* n = root;
+    while (n) {
+      scratch.clear();
+      if (n->IsElement()) {
+        AppendStartTag(n, scratch);
+        if (!match(scratch)) return false;
+        if (n->first() && !(n->ns() == Namespace::Html && IsVoidTag(n->tag()))) {
+          n = n->first();
+          continue;
+        }
+        scratch.clear();
+        AppendEndTag(n, scratch);
+        if (!match(scratch)) return false;
+      } else if (n->type() == NodeType::Comment) {
+        if (!match(u"<!--") || !matchRaw(n) || !match(u"-->")) return false;
+      } else if (n->IsText() && IsRawTextParent(n->parent())) {
+        if (!matchRaw(n)) return false;
+      } else if (n->IsText()) {
+        const std::u16string& d = n->data();
+        Change ch{n, {}, {}};
+        bool open = false, checked = false, dropped = false;
+        bool pre = InPreformatted(n);
+        for (std::size_t k = 0; k <= d.size(); ++k) {
+          // Line feeds the paste left out before the next tag: nothing opens here.
+          if (!open && j < h.size() && h[j] == u'<' &&
+              d.find_first_not_of(u'\n', k) == std::u16string::npos) {
+            dropped = dropped || k < d.size();
+            break;
+          }
+          while (j < h.size() && h[j] == u'<') {
+            if (!open && k == d.size()) break;
+            if (!checked) {
+              if (!WrapIsParserSafe(n, holder, context)) return false;
+              checked = true;
+            }
+            if (!open) {
+              Insertion x{n, ch.data.size(), 0, {}};
+              if (!ParseOpenTag(h, j, &x.attrs)) return false;
+              ch.wraps.push_back(std::move(x));
+              open = true;
+            } else {
+              if (!ParseCloseTag(h, j)) return false;
+              ch.wraps.back().closeAt = ch.data.size();
+              open = false;
+            }
+          }
+          if (k == d.size()) break;
+          char16_t c = d[k];
+          if (NeedsEscape(c, pre)) {
+            scratch.clear();
+            AppendEscapedChar(c, scratch, pre);
+            if (!match(scratch)) return false;
+          } else if (j < h.size() && h[j] == c) {
+            ++j;
+          } else if (c == u'\n') {
+            dropped = true;
+            continue;
+          } else {
+            return false;
+          }
+          ch.data += c;
+        }
+        if (open) return false;
+        if (dropped || !ch.wraps.empty()) changes.push_back(std::move(ch));
+      } else {
+        SerializeNode(n, scratch);
+        if (!match(scratch)) return false;
+      }
+      // Next node, closing finished elements on the way up.
+      while (n && n != root && !n->next()) {
+        n = n->parent();
+        scratch.clear();
+        AppendEndTag(n, scratch);
+        if (!match(scratch)) return false;
+      }
+      n = (n && n != root) ? n->next() : nullptr;
+    }
+  }
+  if (j != h.size()) return false;
+
+  // Every check passed: apply the changes.
+  for (Change& ch : changes) {
+    Node* t = ch.node;
+    if (!t->IsText() || ch.wraps.empty()) {
+      bool empty = ch.data.empty() && t->IsText();
+      t->data() = std::move(ch.data);
+      // The parser makes no empty text nodes.
+      if (empty) t->Detach();
+      continue;
+    }
+    const std::u16string& d = ch.data;
+    Node* p = t->parent();
+    Node* after = t->next();
+    NodeRef keep = t->Detach();
+    std::size_t pos = 0;
+    auto addText = [&](std::size_t from, std::size_t to) {
+      if (to > from) p->InsertBefore(Node::MakeText(d.substr(from, to - from)), after);
+    };
+    for (Insertion& w : ch.wraps) {
+      addText(pos, w.openAt);
+      NodeRef span = Node::MakeElement(u"span");
+      span->attrs() = std::move(w.attrs);
+      if (w.closeAt > w.openAt)
+        span->Append(Node::MakeText(d.substr(w.openAt, w.closeAt - w.openAt)));
+      p->InsertBefore(std::move(span), after);
+      pos = w.closeAt;
+    }
+    addText(pos, d.size());
+  }
+  return true;
+}
+
+}  // namespace page

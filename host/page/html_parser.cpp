@@ -1,0 +1,162 @@
+// The gumbo parse, guarded against hostile nesting, copied without recursion.
+#include "host/page/html_parser.h"
+
+#include <gumbo.h>
+
+#include <cstring>
+
+#include "host/page/charset.h"
+#include "host/page/html_tags.h"
+#include "host/page/nesting_guard.h"
+
+namespace page {
+namespace {
+
+Namespace NsOf(GumboNamespaceEnum ns) {
+  return ns == GUMBO_NAMESPACE_SVG      ? Namespace::Svg
+         : ns == GUMBO_NAMESPACE_MATHML ? Namespace::MathMl
+                                        : Namespace::Html;
+}
+
+std::u16string Lower(std::u16string s) {
+  for (char16_t& c : s)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  return s;
+}
+
+// The tag's name as the page wrote it, for tags gumbo does not know.
+std::u16string WrittenName(const GumboElement& e) {
+  std::string_view src(e.original_tag.data ? e.original_tag.data : "", e.original_tag.length);
+  if (!src.empty() && src.front() == '<') src.remove_prefix(1);
+  std::size_t end = 0;
+  while (end < src.size() && src[end] != ' ' && src[end] != '\t' && src[end] != '\n' &&
+         src[end] != '\r' && src[end] != '\f' && src[end] != '/' && src[end] != '>')
+    ++end;
+  if (end == 0) return u"unknown";
+  return Utf8ToUtf16(src.substr(0, end));
+}
+
+NodeRef CopyNode(const GumboNode* g) {
+  switch (g->type) {
+    case GUMBO_NODE_ELEMENT:
+    case GUMBO_NODE_TEMPLATE: {
+      const GumboElement& e = g->v.element;
+      NodeRef n;
+      if (e.tag == GUMBO_TAG_UNKNOWN)
+        n = Node::MakeElement(WrittenName(e), NsOf(e.tag_namespace), false);
+      else
+        n = Node::MakeElement(Lower(Utf8ToUtf16(gumbo_normalized_tagname(e.tag))),
+                              NsOf(e.tag_namespace), true);
+      n->attrs().reserve(e.attributes.length);
+      for (unsigned i = 0; i < e.attributes.length; ++i) {
+        auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
+        n->attrs().push_back({Utf8ToUtf16(a->name), Utf8ToUtf16(a->value)});
+      }
+      return n;
+    }
+    case GUMBO_NODE_TEXT:
+    case GUMBO_NODE_CDATA:
+    case GUMBO_NODE_WHITESPACE:
+      return Node::MakeText(Utf8ToUtf16(g->v.text.text));
+    case GUMBO_NODE_COMMENT:
+      return Node::MakeComment(Utf8ToUtf16(g->v.text.text));
+    case GUMBO_NODE_DOCUMENT:
+      return Node::MakeDocument();
+  }
+  return Node::MakeComment(u"");
+}
+
+const GumboVector* ChildrenOf(const GumboNode* g) {
+  if (g->type == GUMBO_NODE_ELEMENT || g->type == GUMBO_NODE_TEMPLATE)
+    return &g->v.element.children;
+  if (g->type == GUMBO_NODE_DOCUMENT) return &g->v.document.children;
+  return nullptr;
+}
+
+// Copies the children of g under to, breadth by an explicit stack.
+void CopyChildren(const GumboNode* g, Node* to, bool normalizeTop = true) {
+  struct Item {
+    const GumboNode* g;
+    Node* to;
+  };
+  std::vector<Item> work{{g, to}};
+  std::vector<Node*> filled;
+  while (!work.empty()) {
+    Item it = work.back();
+    work.pop_back();
+    const GumboVector* kids = ChildrenOf(it.g);
+    if (!kids) continue;
+    for (unsigned i = 0; i < kids->length; ++i) {
+      auto* c = static_cast<const GumboNode*>(kids->data[i]);
+      NodeRef n = CopyNode(c);
+      Node* raw = n.get();
+      it.to->Append(std::move(n));
+      if (ChildrenOf(c)) work.push_back({c, raw});
+    }
+    filled.push_back(it.to);
+  }
+  for (Node* n : filled)
+    if (normalizeTop || n != to) NormalizeChildren(n);
+}
+
+GumboOptions Options() {
+  GumboOptions o = kGumboDefaultOptions;
+  // Error records cost memory on hostile pages and nobody reads them.
+  o.max_errors = 0;
+  return o;
+}
+
+GumboTag TagOf(std::u16string_view tag) {
+  std::string t = Utf16ToUtf8(tag);
+  return gumbo_tagn_enum(t.data(), static_cast<unsigned>(t.size()));
+}
+
+}  // namespace
+
+void NormalizeChildren(Node* parent) {
+  for (Node* c = parent->first(); c;) {
+    Node* next = c->next();
+    if (c->IsText()) {
+      while (next && next->IsText()) {
+        Node* after = next->next();
+        c->data() += next->data();
+        next->Detach();
+        next = after;
+      }
+      if (c->data().empty() || IsDroppableWhitespace(parent, c->prev(), next, c->data()))
+        c->Detach();
+    }
+    c = next;
+  }
+}
+
+NodeRef ParseDocument(std::string_view utf8) {
+  std::string guarded = LimitNesting(utf8, kMaxNesting, 0);
+  GumboOptions o = Options();
+  GumboOutput* out = gumbo_parse_with_options(&o, guarded.data(), guarded.size());
+  NodeRef doc = Node::MakeDocument();
+  const GumboDocument& d = out->document->v.document;
+  if (d.has_doctype) doc->Append(Node::MakeDoctype(Utf8ToUtf16(d.name)));
+  CopyChildren(out->document, doc.get());
+  gumbo_destroy_output(&o, out);
+  return doc;
+}
+
+std::vector<NodeRef> ParseFragment(std::u16string_view html, std::u16string_view contextTag) {
+  std::string utf8 = LimitNesting(Utf16ToUtf8(html), kMaxNesting, 3);
+  GumboOptions o = Options();
+  o.fragment_context = TagOf(contextTag);
+  if (o.fragment_context == GUMBO_TAG_UNKNOWN) o.fragment_context = GUMBO_TAG_DIV;
+  o.fragment_namespace = GUMBO_NAMESPACE_HTML;
+  GumboOutput* out = gumbo_parse_with_options(&o, utf8.data(), utf8.size());
+  NodeRef holder = Node::MakeElement(std::u16string(contextTag));
+  // The fragment's nodes are the children of the synthesized html root; their
+  // white space is judged once they sit in their place.
+  CopyChildren(out->root, holder.get(), false);
+  gumbo_destroy_output(&o, out);
+  std::vector<NodeRef> nodes;
+  while (Node* c = holder->first()) nodes.push_back(c->Detach());
+  return nodes;
+}
+
+}  // namespace page

@@ -1,0 +1,22 @@
+// Parses documents and fragments with gumbo and copies the result into our DOM.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/page/dom.h"
+
+namespace page {
+
+// Parses a whole document (UTF-8) into a new document node.
+NodeRef ParseDocument(std::string_view utf8);
+// Parses markup as the content of an element named contextTag (lower case),
+// for pasting (body) and innerHTML/outerHTML.
+std::vector<NodeRef> ParseFragment(std::u16string_view html, std::u16string_view contextTag);
+
+// Copies as the parser does: drops whitespace-only text that cannot show and
+// joins adjacent text nodes. Applied to a freshly built child list.
+void NormalizeChildren(Node* parent);
+
+}  // namespace page

@@ -1,0 +1,139 @@
+// Helpers shared by the page model's tests: corpus access, the marking walk as a reference.
+#pragma once
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/page/page.h"
+
+namespace page::testing {
+
+inline std::string SourceDir() {
+  const char* d = std::getenv("MARGINO_TEST_SOURCE_DIR");
+  return d ? d : ".";
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+inline const std::vector<std::string>& CorpusNames() {
+  static const std::vector<std::string> names = {
+      "entities", "nbsp",          "comments",   "scripts",       "attr_gt", "tables",
+      "br",       "nested_inline", "whitespace", "nonascii",      "pre",     "windows1252",
+      "names",    "comment_gt",    "textarea",   "pre_leading_lf"};
+  return names;
+}
+
+inline std::string Corpus(const std::string& name) {
+  return ReadFile(SourceDir() + "/host/page/testdata/" + name + ".html");
+}
+
+// The tag remover of the marking algorithm: a nesting counter on '<' and '>'.
+inline std::u16string StripTags(std::u16string s) {
+  for (;;) {
+    std::size_t lt = s.find(u'<');
+    if (lt == std::u16string::npos) return s;
+    int depth = 1;
+    std::size_t i = lt + 1;
+    for (; i < s.size(); ++i) {
+      if (s[i] == u'<')
+        ++depth;
+      else if (s[i] == u'>' && depth > 0 && --depth == 0)
+        break;
+    }
+    if (i >= s.size()) {
+      s.erase(lt);
+      return s;
+    }
+    s.erase(lt, i - lt + 1);
+  }
+}
+
+inline std::u16string StripLineBreaks(std::u16string s) {
+  std::u16string r;
+  for (char16_t c : s)
+    if (c != u'\r' && c != u'\n') r += c;
+  return r;
+}
+
+struct WalkResult {
+  std::size_t S = 0, L = 0;
+  std::u16string H, rewritten;
+};
+
+// The rewriting walk of the marking algorithm, over this model's interfaces.
+inline WalkResult WrapRangeInTags(const std::u16string& open, const std::u16string& close,
+                                  IHTMLTxtRange* R, bool paste = true) {
+  WalkResult w;
+  w.L = StripLineBreaks(StripTags(R->get_htmlText())).size();
+  ComPtr<IHTMLTxtRange> D = R->duplicate();
+  ComPtr<IHTMLElement> E = R->parentElement(), P;
+  do {
+    P = E;
+    E = P->get_parentElement();
+  } while (P->get_tagName() != u"BODY");
+  D->moveToElementText(P.Get());
+  w.H = StripLineBreaks(D->get_htmlText());
+  R->setEndPoint(u"StartToStart", D.Get());
+  std::size_t M = StripLineBreaks(StripTags(R->get_htmlText())).size();
+  w.S = M - w.L + 1;
+  const std::u16string& H = w.H;
+  std::u16string out;
+  std::size_t pos = 1, depth = 0;
+  bool inside = false, reopen = false, done = false;
+  std::size_t i = 0;
+  for (; i < H.size() && !done; ++i) {
+    char16_t c = H[i];
+    if (c == u'<') {
+      ++depth;
+      if (inside) {
+        if (reopen) {
+          reopen = false;
+        } else {
+          out += close;
+          if (pos == w.S + w.L) {
+            inside = false;
+            done = true;
+          }
+        }
+      }
+    } else if (c == u'>') {
+      if (depth > 0) {
+        --depth;
+        if (inside && depth == 0) reopen = true;
+      }
+    } else if (depth == 0) {
+      if (pos == w.S) {
+        out += open;
+        inside = true;
+      } else if (pos == w.S + w.L) {
+        out += close;
+        inside = false;
+        done = true;
+      }
+      ++pos;
+      if (reopen) {
+        reopen = false;
+        out += open;
+      }
+    }
+    out += c;
+  }
+  out.append(H, i, std::u16string::npos);
+  // A stretch still open at the end of the body is closed there.
+  if (inside && !done) out += close;
+  w.rewritten = out;
+  if (paste) {
+    D->put_text(u"");
+    D->pasteHTML(out);
+  }
+  return w;
+}
+
+}  // namespace page::testing

@@ -1,0 +1,55 @@
+// The page's text as ranges see it, with the map from text positions to DOM points.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host/page/dom.h"
+#include "host/page/serializer.h"
+
+namespace page {
+
+// Text in UTF-16 units: whitespace collapsed, references decoded, CR LF at
+// block edges and for BR, script, style and comments left out.
+class TextModel {
+ public:
+  TextModel() = default;
+  explicit TextModel(Node* root);
+
+  const std::u16string& text() const { return text_; }
+  std::size_t size() const { return text_.size(); }
+  Node* root() const { return root_; }
+
+  // The point just before the character at pos (the root's start at 0).
+  DomPoint StartPoint(std::size_t pos) const;
+  // The point just after the character before pos (the root's end at size()).
+  DomPoint EndPoint(std::size_t pos) const;
+  // The text an element covers; false for elements outside the root or hidden.
+  bool ElementSpan(const Node* e, std::size_t* start, std::size_t* end) const;
+  // The text position of a DOM point.
+  std::size_t PositionOf(DomPoint p) const;
+
+ private:
+  struct Run {
+    std::uint32_t textStart;
+    std::uint32_t length;
+    Node* node;            // text node, or the element a break stands for
+    std::uint32_t offset;  // offset in node's data; for breaks the point's offset
+    bool isBreak;
+  };
+  const Run* RunAt(std::size_t pos) const;
+
+  Node* root_ = nullptr;
+  std::u16string text_;
+  std::vector<Run> runs_;
+  struct Span {
+    std::uint32_t start, end;
+  };
+  std::unordered_map<const Node*, Span> spans_;
+};
+
+bool IsCollapsibleSpace(char16_t c);
+
+}  // namespace page
