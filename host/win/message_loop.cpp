@@ -1,0 +1,469 @@
+// Per-thread message queues: sending across threads, posting, the loop, timers.
+#include <algorithm>
+#include <chrono>
+
+#include "host/win/window_system.h"
+#include "host/win/window_testing.h"
+
+namespace host::win {
+
+namespace {
+
+// Ends the thread's queue: pending senders are released with 0, its windows
+// leave the table (no messages: the thread that would handle them is gone).
+struct QueueHolder {
+  std::shared_ptr<Queue> queue;
+  ~QueueHolder() {
+    if (!queue) return;
+    auto& d = D();
+    Lock lock(d.mutex);
+    queue->alive = false;
+    for (auto& s : queue->sent) {
+      s->done = true;
+      if (s->sender) s->sender->cv.notify_all();
+    }
+    queue->sent.clear();
+    for (auto it = d.windows.begin(); it != d.windows.end();) {
+      if (it->second->queue == queue) {
+        auto& w = it->second;
+        w->cls->windows--;
+        auto& list = d.topLevel;
+        list.erase(std::remove(list.begin(), list.end(), w->handle), list.end());
+        if (d.foreground == w->handle) d.foreground = nullptr;
+        it = d.windows.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto& [k, w] : d.windows)
+      w->children.erase(std::remove_if(w->children.begin(), w->children.end(),
+                                       [&](HWND c) { return !d.windows.count(HandleValue(c)); }),
+                        w->children.end());
+    d.queues.erase(queue->thread);
+  }
+};
+thread_local QueueHolder tQueue;
+
+bool InFilter(const MSG& m, HWND hwnd, UINT lo, UINT hi) {
+  if (hwnd && m.hwnd != hwnd && !IsChild(hwnd, m.hwnd)) return false;
+  if (lo == 0 && hi == 0) return true;
+  return m.message >= lo && m.message <= hi;
+}
+
+DWORD NowMs() {
+  return static_cast<DWORD>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Now().time_since_epoch()).count());
+}
+
+bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+}  // namespace
+
+std::shared_ptr<Queue> CurrentQueue() {
+  if (tQueue.queue) return tQueue.queue;
+  auto q = std::make_shared<Queue>();
+  q->thread = std::this_thread::get_id();
+  auto& d = D();
+  Lock lock(d.mutex);
+  q->threadId = d.nextThreadId++;
+  d.queues[q->thread] = q;
+  tQueue.queue = q;
+  return q;
+}
+
+void Wake(Queue& q) { q.cv.notify_all(); }
+
+void WakeAll() {
+  auto& d = D();
+  Lock lock(d.mutex);
+  for (auto& [k, q] : d.queues) q->cv.notify_all();
+}
+
+void ProcessIncomingSent(Lock& lock, Queue& self) {
+  while (!self.sent.empty()) {
+    auto s = self.sent.front();
+    self.sent.pop_front();
+    WNDPROC proc = nullptr;
+    auto it = D().windows.find(HandleValue(s->hwnd));
+    if (it != D().windows.end()) proc = it->second->proc;
+    lock.unlock();
+    self.inSend++;
+    LRESULT r = proc ? CallWindowProc(proc, s->hwnd, s->msg, s->wParam, s->lParam) : 0;
+    self.inSend--;
+    lock.lock();
+    s->result = r;
+    s->done = true;
+    if (s->sender) s->sender->cv.notify_all();
+  }
+}
+
+namespace {
+
+void DeliverToTopLevel(UINT msg, WPARAM wParam, LPARAM lParam, bool send) {
+  std::vector<HWND> targets;
+  {
+    auto& d = D();
+    Lock lock(d.mutex);
+    targets = d.topLevel;
+  }
+  for (HWND h : targets) {
+    if (send)
+      SendMessage(h, msg, wParam, lParam);
+    else
+      PostMessage(h, msg, wParam, lParam);
+  }
+}
+
+bool IsRegisteredMessage(UINT msg) { return msg >= 0xC000 && msg <= 0xFFFF; }
+
+// Takes the next message for GetMessage/PeekMessage; false when there is none.
+bool NextMessage(Lock& lock, Queue& self, MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove) {
+  ProcessIncomingSent(lock, self);
+  for (auto it = self.posted.begin(); it != self.posted.end(); ++it) {
+    if (!InFilter(*it, hwnd, lo, hi)) continue;
+    *out = *it;
+    if (remove) self.posted.erase(it);
+    self.lastMessageTime = out->time;
+    return true;
+  }
+  if (self.quit && (lo == 0 && hi == 0)) {
+    *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(self.quitCode), 0, NowMs(), D().cursor};
+    if (remove) self.quit = false;
+    return true;
+  }
+  auto& d = D();
+  if (lo == 0 && hi == 0 ? true : (WM_PAINT >= lo && WM_PAINT <= hi)) {
+    for (auto& [k, w] : d.windows) {
+      if (w->queue.get() != &self || Empty(w->update) || !IsVisibleLocked(*w)) continue;
+      if (hwnd && w->handle != hwnd) continue;
+      *out = MSG{w->handle, WM_PAINT, 0, 0, NowMs(), d.cursor};
+      return true;
+    }
+  }
+  if (lo == 0 && hi == 0 ? true : (WM_TIMER >= lo && WM_TIMER <= hi)) {
+    WallTime now = Now();
+    Timer* best = nullptr;
+    for (auto& t : self.timers) {
+      if (t.due > now || (hwnd && t.hwnd != hwnd)) continue;
+      if (!best || t.due < best->due || (t.due == best->due && t.order < best->order)) best = &t;
+    }
+    if (best) {
+      *out = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc),
+                 NowMs(),    d.cursor};
+      if (remove) best->due = now + std::chrono::milliseconds(best->elapse);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<WallTime> NextTimerDue(const Queue& self) {
+  std::optional<WallTime> next;
+  for (auto& t : self.timers)
+    if (!next || t.due < *next) next = t.due;
+  return next;
+}
+
+}  // namespace
+
+}  // namespace host::win
+
+using namespace host::win;
+using host::IsClockVirtual;
+using host::Now;
+
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (hwnd == HWND_BROADCAST) {
+    DeliverToTopLevel(msg, wParam, lParam, true);
+    if (IsRegisteredMessage(msg)) BroadcastToOtherProcesses(msg, wParam, lParam);
+    return 1;
+  }
+  auto w = FindWindowPtr(hwnd);
+  if (!w) {
+    SetError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  auto self = CurrentQueue();
+  auto& d = D();
+  Lock lock(d.mutex);
+  if (w->queue == self) {
+    WNDPROC proc = w->proc;
+    lock.unlock();
+    return CallWindowProc(proc, hwnd, msg, wParam, lParam);
+  }
+  if (!w->queue->alive) return 0;
+  auto s = std::make_shared<SentMessage>(
+      SentMessage{hwnd, msg, wParam, lParam, 0, false, true, nullptr});
+  s->sender = self;
+  w->queue->sent.push_back(s);
+  Wake(*w->queue);
+  while (!s->done) {
+    if (!self->sent.empty()) {
+      ProcessIncomingSent(lock, *self);
+      continue;
+    }
+    self->cv.wait(lock);
+  }
+  return s->result;
+}
+
+BOOL SendNotifyMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (hwnd == HWND_BROADCAST) {
+    std::vector<HWND> targets;
+    {
+      auto& d = D();
+      Lock lock(d.mutex);
+      targets = d.topLevel;
+    }
+    for (HWND h : targets) SendNotifyMessage(h, msg, wParam, lParam);
+    if (IsRegisteredMessage(msg)) BroadcastToOtherProcesses(msg, wParam, lParam);
+    return TRUE;
+  }
+  auto w = FindWindowPtr(hwnd);
+  if (!w) {
+    SetError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  auto self = CurrentQueue();
+  if (w->queue == self) {
+    SendMessage(hwnd, msg, wParam, lParam);
+    return TRUE;
+  }
+  auto& d = D();
+  Lock lock(d.mutex);
+  if (!w->queue->alive) return FALSE;
+  auto s = std::make_shared<SentMessage>(
+      SentMessage{hwnd, msg, wParam, lParam, 0, false, true, nullptr});
+  s->wait = false;
+  w->queue->sent.push_back(s);
+  Wake(*w->queue);
+  return TRUE;
+}
+
+BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (hwnd == HWND_BROADCAST) {
+    DeliverToTopLevel(msg, wParam, lParam, false);
+    if (IsRegisteredMessage(msg)) BroadcastToOtherProcesses(msg, wParam, lParam);
+    return TRUE;
+  }
+  std::shared_ptr<Queue> q;
+  if (!hwnd) {
+    q = CurrentQueue();
+  } else {
+    auto w = FindWindowPtr(hwnd);
+    if (!w) {
+      SetError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    q = w->queue;
+  }
+  auto& d = D();
+  Lock lock(d.mutex);
+  if (!q->alive) return FALSE;
+  q->posted.push_back(MSG{hwnd, msg, wParam, lParam, NowMs(), d.cursor});
+  Wake(*q);
+  return TRUE;
+}
+
+BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto& d = D();
+  Lock lock(d.mutex);
+  for (auto& [k, q] : d.queues) {
+    if (q->threadId != threadId) continue;
+    q->posted.push_back(MSG{nullptr, msg, wParam, lParam, NowMs(), d.cursor});
+    Wake(*q);
+    return TRUE;
+  }
+  SetError(ERROR_INVALID_PARAMETER_WIN);
+  return FALSE;
+}
+
+void PostQuitMessage(int exitCode) {
+  auto self = CurrentQueue();
+  auto& d = D();
+  Lock lock(d.mutex);
+  self->quit = true;
+  self->quitCode = exitCode;
+  Wake(*self);
+}
+
+BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+  if (!msg) return -1;
+  if (hwnd && !IsWindow(hwnd)) {
+    SetError(ERROR_INVALID_WINDOW_HANDLE);
+    return -1;
+  }
+  auto self = CurrentQueue();
+  auto& d = D();
+  Lock lock(d.mutex);
+  for (;;) {
+    if (NextMessage(lock, *self, msg, hwnd, filterMin, filterMax, true))
+      return msg->message == WM_QUIT ? FALSE : TRUE;
+    auto due = NextTimerDue(*self);
+    if (due && !IsClockVirtual())
+      self->cv.wait_until(lock, std::chrono::steady_clock::now() + (*due - Now()));
+    else
+      self->cv.wait(lock);
+  }
+}
+
+BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+  if (!msg) return FALSE;
+  auto self = CurrentQueue();
+  auto& d = D();
+  Lock lock(d.mutex);
+  return NextMessage(lock, *self, msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0)
+             ? TRUE
+             : FALSE;
+}
+
+BOOL WaitMessage() {
+  auto self = CurrentQueue();
+  auto& d = D();
+  Lock lock(d.mutex);
+  MSG m;
+  while (!NextMessage(lock, *self, &m, nullptr, 0, 0, false)) {
+    auto due = NextTimerDue(*self);
+    if (due && !IsClockVirtual())
+      self->cv.wait_until(lock, std::chrono::steady_clock::now() + (*due - Now()));
+    else
+      self->cv.wait(lock);
+  }
+  return TRUE;
+}
+
+LRESULT DispatchMessage(const MSG* msg) {
+  if (!msg) return 0;
+  if (msg->message == WM_TIMER && msg->lParam) {
+    auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+    // Only a timer that still exists with this procedure is called.
+    bool live = false;
+    {
+      auto self = CurrentQueue();
+      auto& d = D();
+      Lock lock(d.mutex);
+      for (auto& t : self->timers)
+        if (t.hwnd == msg->hwnd && t.id == msg->wParam && t.proc == proc) live = true;
+    }
+    if (live) proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
+    return 0;
+  }
+  if (!msg->hwnd) return 0;
+  auto w = FindWindowPtr(msg->hwnd);
+  if (!w) {
+    SetError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  WNDPROC proc;
+  {
+    auto& d = D();
+    Lock lock(d.mutex);
+    proc = w->proc;
+  }
+  LRESULT r = CallWindowProc(proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  return r;
+}
+
+BOOL InSendMessage() { return CurrentQueue()->inSend > 0; }
+DWORD GetCurrentThreadId() { return CurrentQueue()->threadId; }
+DWORD GetMessageTime() { return CurrentQueue()->lastMessageTime; }
+DWORD GetTickCount() { return host::win::NowMs(); }
+
+// ---- Timers ---------------------------------------------------------------------
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+  auto self = CurrentQueue();
+  if (hwnd) {
+    auto w = FindWindowPtr(hwnd);
+    if (!w) {
+      SetError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    if (w->queue != self) {
+      SetError(ERROR_WINDOW_OF_OTHER_THREAD);
+      return 0;
+    }
+  }
+  elapse = std::clamp<UINT>(elapse, 10, 0x7FFFFFFF);
+  auto& d = D();
+  Lock lock(d.mutex);
+  if (!hwnd) {
+    // A thread timer: an existing id is replaced, otherwise a new id is made.
+    bool exists = std::any_of(self->timers.begin(), self->timers.end(),
+                              [&](const Timer& t) { return !t.hwnd && t.id == id; });
+    if (!exists || id == 0) id = d.nextThreadTimer++;
+  }
+  auto it = std::find_if(self->timers.begin(), self->timers.end(),
+                         [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+  Timer t{hwnd, id, elapse, Now() + std::chrono::milliseconds(elapse), proc, d.timerOrder++};
+  if (it != self->timers.end())
+    *it = t;
+  else
+    self->timers.push_back(t);
+  Wake(*self);
+  return hwnd ? (id ? id : 1) : id;
+}
+
+BOOL KillTimer(HWND hwnd, UINT_PTR id) {
+  auto self = CurrentQueue();
+  auto& d = D();
+  Lock lock(d.mutex);
+  auto it = std::find_if(self->timers.begin(), self->timers.end(),
+                         [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+  if (it == self->timers.end()) {
+    SetError(ERROR_INVALID_PARAMETER_WIN);
+    return FALSE;
+  }
+  self->timers.erase(it);
+  // A WM_TIMER of this timer already queued is dropped as well.
+  std::erase_if(self->posted, [&](const MSG& m) {
+    return m.message == WM_TIMER && m.hwnd == hwnd && m.wParam == id;
+  });
+  return TRUE;
+}
+
+namespace host::win {
+
+void AdvanceTimers(std::chrono::milliseconds by) {
+  auto self = CurrentQueue();
+  WallTime target = Now() + by;
+  for (;;) {
+    MSG m;
+    {
+      auto& d = D();
+      Lock lock(d.mutex);
+      Timer* best = nullptr;
+      for (auto& t : self->timers) {
+        if (t.due > target) continue;
+        if (!best || t.due < best->due || (t.due == best->due && t.order < best->order)) best = &t;
+      }
+      if (!best) break;
+      if (best->due > Now())
+        AdvanceClock(std::chrono::duration_cast<std::chrono::milliseconds>(best->due - Now()));
+      m = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc),
+              NowMs(),    d.cursor};
+      best->due += std::chrono::milliseconds(best->elapse);
+    }
+    DispatchMessage(&m);
+  }
+  if (target > Now())
+    AdvanceClock(std::chrono::duration_cast<std::chrono::milliseconds>(target - Now()));
+  WakeAll();
+}
+
+int PumpMessages() {
+  int n = 0;
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      break;
+    }
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace host::win

@@ -1,0 +1,30 @@
+// What the window system needs from drawing: surfaces, erasing, frames, fonts pinned for tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/gdi.h"
+
+typedef struct _cairo cairo_t;
+
+namespace host::win {
+
+struct Window;
+
+// Fills the client area with the class brush; false when the class has none.
+bool EraseWithClassBrush(HWND hwnd, HDC hdc);
+// The default WM_PAINT: validates without drawing.
+void PaintNothing(HWND hwnd);
+// The default WM_NCPAINT: border and caption.
+void PaintFrame(HWND hwnd);
+HBRUSH DefaultControlBrush(UINT ctlColorMessage);
+
+// Makes every font come from these files only (fontconfig), so that pixels do
+// not depend on the fonts installed. Empty: back to the system's fonts.
+bool PinFontFiles(const std::vector<std::string>& files);
+
+// The cairo context behind a device context (for the host's own controls).
+cairo_t* CairoOf(HDC hdc);
+
+}  // namespace host::win

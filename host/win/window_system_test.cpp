@@ -1,0 +1,573 @@
+// Windows, classes, procedures, messages, timers, focus and input of the window system.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "host/win/clock.h"
+#include "host/win/window_testing.h"
+#include "platform/window.h"
+#include "tests/support/scoped_prefix.h"
+
+namespace {
+
+using host::win::PumpMessages;
+
+// Registered messages and the broadcast channel live under the prefix: keep
+// them out of the user's own.
+class PrefixEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { prefix_ = std::make_unique<testing_support::ScopedPrefix>(); }
+  void TearDown() override { prefix_.reset(); }
+
+ private:
+  std::unique_ptr<testing_support::ScopedPrefix> prefix_;
+};
+const auto* const kPrefixEnvironment = ::testing::AddGlobalTestEnvironment(new PrefixEnvironment);
+
+// A window class whose procedure records every message it sees and answers
+// from a table of canned results.
+class Recorder {
+ public:
+  explicit Recorder(const char* className, UINT style = 0) : name_(className) {
+    binding_ = {this, &Recorder::Thunk};
+    proc_ = BindWndProc(&binding_);
+    WNDCLASS wc;
+    wc.style = style;
+    wc.lpfnWndProc = proc_;
+    wc.lpszClassName = className;
+    wc.hbrBackground = HandleFromValue<HBRUSH>(6);  // COLOR_WINDOW + 1
+    atom_ = RegisterClass(&wc);
+  }
+  ~Recorder() {
+    UnregisterClass(name_, nullptr);
+    UnbindWndProc(proc_);
+  }
+  HWND Create(DWORD style, HWND parent = nullptr, RECT r = {10, 10, 110, 110}, DWORD ex = 0,
+              void* param = nullptr) {
+    return CreateWindowEx(ex, name_, "", style, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                          parent, nullptr, nullptr, param);
+  }
+  // Messages of interest, in order, as (window, message).
+  std::vector<std::pair<HWND, UINT>> log;
+  std::map<UINT, LRESULT> answers;
+  std::function<void(HWND, UINT, WPARAM, LPARAM)> onMessage;
+  std::set<UINT> watched;  // empty: all
+  ATOM atom_ = 0;
+  WNDPROC proc_ = nullptr;
+
+ private:
+  static LRESULT Thunk(void* self, HWND h, UINT m, WPARAM w, LPARAM l) {
+    auto* r = static_cast<Recorder*>(self);
+    if (r->watched.empty() || r->watched.count(m)) r->log.emplace_back(h, m);
+    if (r->onMessage) r->onMessage(h, m, w, l);
+    if (auto it = r->answers.find(m); it != r->answers.end()) return it->second;
+    return DefWindowProc(h, m, w, l);
+  }
+  const char* name_;
+  WndProcBinding binding_;
+};
+
+std::vector<UINT> Messages(const Recorder& r, HWND h = nullptr) {
+  std::vector<UINT> out;
+  for (auto& [w, m] : r.log)
+    if (!h || w == h) out.push_back(m);
+  return out;
+}
+
+TEST(WindowClasses, RegisterTwiceUnregisterWithWindowsAndUnknown) {
+  Recorder r("ClassRules");
+  ASSERT_NE(r.atom_, 0);
+  WNDCLASS again;
+  again.lpszClassName = "ClassRules";
+  EXPECT_EQ(RegisterClass(&again), 0);
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
+  HWND h = r.Create(WS_POPUP);
+  ASSERT_TRUE(IsWindow(h));
+  EXPECT_FALSE(UnregisterClass("ClassRules", nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_HAS_WINDOWS);
+  EXPECT_TRUE(DestroyWindow(h));
+  EXPECT_FALSE(UnregisterClass("NoSuchClass", nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_DOES_NOT_EXIST);
+  EXPECT_EQ(CreateWindowEx(0, "NoSuchClass", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                           nullptr),
+            nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
+  WNDCLASS info;
+  ASSERT_TRUE(GetClassInfo(nullptr, "classrules", &info));  // names ignore case
+  EXPECT_EQ(info.lpfnWndProc, r.proc_);
+}
+
+TEST(WindowCreation, CreationMessagesCarryTheParameterAndNcCreateCanRefuse) {
+  Recorder r("CreateMsgs");
+  int marker = 7;
+  void* seen = nullptr;
+  r.onMessage = [&](HWND, UINT m, WPARAM, LPARAM l) {
+    if (m == WM_CREATE) seen = reinterpret_cast<CREATESTRUCT*>(l)->lpCreateParams;
+  };
+  HWND h = r.Create(WS_POPUP, nullptr, {0, 0, 50, 40}, 0, &marker);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(seen, &marker);
+  auto msgs = Messages(r, h);
+  ASSERT_GE(msgs.size(), 2u);
+  EXPECT_EQ(msgs[0], WM_NCCREATE);
+  EXPECT_EQ(msgs[1], WM_CREATE);
+  DestroyWindow(h);
+
+  r.answers[WM_NCCREATE] = FALSE;
+  r.log.clear();
+  EXPECT_EQ(r.Create(WS_POPUP), nullptr);
+  r.answers.erase(WM_NCCREATE);
+  r.answers[WM_CREATE] = -1;
+  EXPECT_EQ(r.Create(WS_POPUP), nullptr);
+  for (auto& [w, m] : r.log) EXPECT_FALSE(IsWindow(w));
+}
+
+TEST(WindowDestruction, DestroyReachesParentBeforeChildrenAndKillsTheTree) {
+  Recorder r("DestroyTree");
+  r.watched = {WM_DESTROY, WM_NCDESTROY};
+  HWND top = r.Create(WS_POPUP | WS_VISIBLE);
+  HWND child = r.Create(WS_CHILD | WS_VISIBLE, top);
+  HWND grandchild = r.Create(WS_CHILD | WS_VISIBLE, child);
+  HWND owned = r.Create(WS_POPUP, top);
+  bool treeAliveDuringDestroy = true;
+  r.onMessage = [&](HWND h, UINT m, WPARAM, LPARAM) {
+    if (m == WM_DESTROY && h == grandchild)
+      treeAliveDuringDestroy = IsWindow(top) && IsWindow(child);
+  };
+  ASSERT_TRUE(top && child && grandchild && owned);
+  ASSERT_TRUE(DestroyWindow(top));
+  std::vector<std::pair<HWND, UINT>> expected = {
+      {owned, WM_DESTROY},   {owned, WM_NCDESTROY},    {top, WM_DESTROY},
+      {child, WM_DESTROY},   {grandchild, WM_DESTROY}, {grandchild, WM_NCDESTROY},
+      {child, WM_NCDESTROY}, {top, WM_NCDESTROY}};
+  EXPECT_EQ(r.log, expected);
+  EXPECT_TRUE(treeAliveDuringDestroy);
+  for (HWND h : {top, child, grandchild, owned}) EXPECT_FALSE(IsWindow(h));
+}
+
+TEST(WindowDestruction, StaleAndForeignHandlesAnswerLikeThePlatform) {
+  Recorder r("StaleHandles");
+  HWND h = r.Create(WS_POPUP);
+  DestroyWindow(h);
+  HWND forged = HandleFromValue<HWND>(0xDEADBEEF);
+  for (HWND bad : {h, forged}) {
+    SetLastError(0);
+    EXPECT_FALSE(IsWindow(bad));
+    EXPECT_EQ(SendMessage(bad, WM_USER, 1, 2), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_FALSE(PostMessage(bad, WM_USER, 1, 2));
+    EXPECT_EQ(GetParent(bad), nullptr);
+    EXPECT_FALSE(SetWindowPos(bad, nullptr, 0, 0, 1, 1, 0));
+    EXPECT_EQ(GetWindowLong(bad, GWL_WNDPROC), 0);
+    EXPECT_EQ(SetWindowLong(bad, GWL_USERDATA, 5), 0);
+    RECT rc;
+    EXPECT_FALSE(GetWindowRect(bad, &rc));
+    EXPECT_FALSE(DestroyWindow(bad));
+    EXPECT_FALSE(ShowWindow(bad, SW_SHOW));
+    EXPECT_EQ(SetTimer(bad, 1, 100, nullptr), 0u);
+    EXPECT_EQ(SetFocus(bad), nullptr);
+    EXPECT_EQ(ScrollWindowEx(bad, 0, 5, nullptr, nullptr, nullptr, nullptr, SW_SCROLLCHILDREN),
+              ERROR_REGION);
+    EXPECT_EQ(GetWindowText(bad), "");
+  }
+  // An ended procedure is never called: the call answers 0.
+  WndProcBinding b{nullptr, [](void*, HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 9; }};
+  WNDPROC p = BindWndProc(&b);
+  EXPECT_EQ(CallWindowProc(p, nullptr, WM_USER, 0, 0), 9);
+  EXPECT_EQ(UnbindWndProc(p), &b);
+  EXPECT_EQ(UnbindWndProc(p), nullptr);
+  EXPECT_EQ(CallWindowProc(p, nullptr, WM_USER, 0, 0), 0);
+}
+
+// Two hooks on one window: the last installed sees a message first; each
+// passes it on; each puts its predecessor back on WM_DESTROY.
+struct Hook {
+  std::vector<std::string>* trace;
+  std::string name;
+  HWND window = nullptr;
+  WNDPROC previous = nullptr, self = nullptr;
+  WndProcBinding binding{this, &Hook::Proc};
+  void Install(HWND h) {
+    window = h;
+    self = BindWndProc(&binding);
+    previous = SetWindowProc(h, self);
+  }
+  static LRESULT Proc(void* object, HWND h, UINT m, WPARAM w, LPARAM l) {
+    auto* hook = static_cast<Hook*>(object);
+    if (m == WM_USER + 1 || m == 230520023u || m == WM_DESTROY) hook->trace->push_back(hook->name);
+    if (m == WM_DESTROY) {
+      SetWindowProc(hook->window, hook->previous);
+      UnbindWndProc(hook->self);
+      hook->self = nullptr;
+      LRESULT r = CallWindowProc(hook->previous, h, m, w, l);
+      hook->previous = nullptr;
+      return r;
+    }
+    if (m == WM_USER + 1) return CallWindowProc(hook->previous, h, m, w, l) + 1;
+    return CallWindowProc(hook->previous, h, m, w, l);
+  }
+};
+
+TEST(Subclassing, ChainOfTwoHooksOrderAndUnhookOnDestroy) {
+  Recorder r("HookChain");
+  r.watched = {WM_USER + 1, 230520023u, WM_DESTROY};
+  r.answers[WM_USER + 1] = 100;
+  HWND h = r.Create(WS_POPUP);
+  std::vector<std::string> trace;
+  Hook first{&trace, "first"}, second{&trace, "second"};
+  first.Install(h);
+  second.Install(h);
+  EXPECT_EQ(second.previous, first.self);
+  EXPECT_EQ(first.previous, r.proc_);
+  EXPECT_EQ(SendMessage(h, WM_USER + 1, 0, 0), 102);
+  SendMessage(h, 230520023u, 23, 0);  // above 16 bits
+  EXPECT_EQ((std::vector<std::string>{"second", "first", "second", "first"}), trace);
+  EXPECT_EQ(Messages(r, h), (std::vector<UINT>{WM_USER + 1, 230520023u}));
+  trace.clear();
+  DestroyWindow(h);
+  EXPECT_EQ((std::vector<std::string>{"second", "first"}), trace);
+  EXPECT_EQ(first.self, nullptr);
+  EXPECT_EQ(second.self, nullptr);
+  EXPECT_EQ(Messages(r, h).back(), WM_DESTROY);
+}
+
+TEST(DefaultProcedure, HitTestTextAndClose) {
+  Recorder r("DefProc");
+  HWND h =
+      r.Create(WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_VISIBLE, nullptr, {100, 100, 300, 250});
+  RECT wr;
+  GetWindowRect(h, &wr);
+  struct Case {
+    const char* name;
+    POINT pt;
+    LRESULT hit;
+  } cases[] = {
+      {"client", {200, 200}, HTCLIENT},  {"caption", {200, 110}, HTCAPTION},
+      {"left edge", {101, 200}, HTLEFT}, {"bottom right", {298, 248}, HTBOTTOMRIGHT},
+      {"top edge", {200, 101}, HTTOP},   {"outside", {50, 50}, HTNOWHERE},
+  };
+  for (auto& c : cases)
+    EXPECT_EQ(SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(c.pt.x, c.pt.y)), c.hit) << c.name;
+  EXPECT_TRUE(SetWindowText(h, "Caption text"));
+  EXPECT_EQ(GetWindowText(h), "Caption text");
+  char buf[5];
+  EXPECT_EQ(SendMessage(h, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf)), 4);
+  EXPECT_STREQ(buf, "Capt");
+  EXPECT_EQ(SendMessage(h, WM_GETTEXT, 0, reinterpret_cast<LPARAM>(buf)), 0);
+  SendMessage(h, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(h));
+}
+
+std::vector<HWND> TopLevelOrder(std::initializer_list<HWND> of) {
+  std::vector<HWND> out;
+  for (HWND h = GetWindow(*of.begin(), GW_HWNDFIRST); h; h = GetWindow(h, GW_HWNDNEXT))
+    if (std::find(of.begin(), of.end(), h) != of.end()) out.push_back(h);
+  return out;
+}
+
+TEST(ZOrder, TopBottomTopmostAndNotTopmost) {
+  Recorder r("ZOrder");
+  HWND a = r.Create(WS_POPUP | WS_VISIBLE), b = r.Create(WS_POPUP | WS_VISIBLE),
+       c = r.Create(WS_POPUP | WS_VISIBLE);
+  constexpr UINT kKeep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+  EXPECT_EQ(TopLevelOrder({a, b, c}), (std::vector<HWND>{c, b, a}));
+  SetWindowPos(a, HWND_TOPMOST, 0, 0, 0, 0, kKeep);
+  EXPECT_EQ(TopLevelOrder({a, b, c}), (std::vector<HWND>{a, c, b}));
+  EXPECT_TRUE(GetWindowLong(a, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  SetWindowPos(b, HWND_TOP, 0, 0, 0, 0, kKeep);  // stays below the topmost band
+  EXPECT_EQ(TopLevelOrder({a, b, c}), (std::vector<HWND>{a, b, c}));
+  SetWindowPos(a, HWND_NOTOPMOST, 0, 0, 0, 0, kKeep);
+  EXPECT_FALSE(GetWindowLong(a, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_EQ(TopLevelOrder({a, b, c}), (std::vector<HWND>{a, b, c}));
+  SetWindowPos(a, HWND_BOTTOM, 0, 0, 0, 0, kKeep | SWP_HIDEWINDOW);
+  EXPECT_EQ(TopLevelOrder({a, b, c}), (std::vector<HWND>{b, c, a}));
+  EXPECT_FALSE(IsWindowVisible(a));
+  SetWindowPos(c, nullptr, 5, 6, 70, 80, SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(TopLevelOrder({a, b, c}), (std::vector<HWND>{b, c, a}));
+  RECT rc;
+  GetWindowRect(c, &rc);
+  EXPECT_EQ(rc, (RECT{5, 6, 75, 86}));
+  for (HWND h : {a, b, c}) DestroyWindow(h);
+}
+
+TEST(Geometry, ClientAreaAndMappingThroughNestedWindows) {
+  Recorder r("Geometry");
+  HWND top = r.Create(WS_POPUP | WS_CAPTION | WS_VISIBLE, nullptr, {100, 50, 400, 350});
+  HWND child = r.Create(WS_CHILD | WS_VISIBLE, top, {10, 20, 110, 70});
+  RECT wr, cr;
+  GetWindowRect(top, &wr);
+  GetClientRect(top, &cr);
+  EXPECT_EQ(wr, (RECT{100, 50, 400, 350}));
+  EXPECT_EQ(cr, (RECT{0, 0, 300 - 6, 300 - 6 - 18}));
+  POINT p{5, 5};
+  ClientToScreen(child, &p);
+  EXPECT_EQ(p, (POINT{100 + 3 + 10 + 5, 50 + 3 + 18 + 20 + 5}));
+  ScreenToClient(child, &p);
+  EXPECT_EQ(p, (POINT{5, 5}));
+  POINT pts[2] = {{0, 0}, {1, 1}};
+  int shift = MapWindowPoints(child, top, pts, 2);
+  EXPECT_EQ(pts[0], (POINT{10, 20}));
+  EXPECT_EQ(pts[1], (POINT{11, 21}));
+  EXPECT_EQ(LOWORD(static_cast<std::uintptr_t>(shift)), 10);
+  EXPECT_EQ(HIWORD(static_cast<std::uintptr_t>(shift)), 20);
+  EXPECT_EQ(GetParent(child), top);
+  HWND owned = r.Create(WS_POPUP, child);
+  EXPECT_EQ(GetParent(owned), top);  // the owner is the top-level ancestor
+  DestroyWindow(top);
+}
+
+TEST(Scrolling, ScrollChildrenMovesChildWindowsAndInvalidatesTheUncovered) {
+  Recorder r("Scroll");
+  HWND top = r.Create(WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 200, 200});
+  HWND a = r.Create(WS_CHILD | WS_VISIBLE, top, {10, 10, 60, 60});
+  HWND b = r.Create(WS_CHILD | WS_VISIBLE, top, {10, 100, 60, 150});
+  PumpMessages();
+  struct Case {
+    const char* name;
+    int dx, dy;
+    UINT flags;
+    int moveBy;
+    int result;
+  } cases[] = {
+      {"children move", 0, -30, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE, -30, SIMPLEREGION},
+      {"children stay", 0, -30, SW_INVALIDATE, 0, SIMPLEREGION},
+      {"no offset", 0, 0, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE, 0, NULLREGION},
+  };
+  for (auto& c : cases) {
+    RECT beforeA, beforeB, afterA, afterB, update;
+    GetWindowRect(a, &beforeA);
+    GetWindowRect(b, &beforeB);
+    EXPECT_EQ(ScrollWindowEx(top, c.dx, c.dy, nullptr, nullptr, nullptr, &update, c.flags),
+              c.result)
+        << c.name;
+    GetWindowRect(a, &afterA);
+    GetWindowRect(b, &afterB);
+    EXPECT_EQ(afterA.top - beforeA.top, c.moveBy) << c.name;
+    EXPECT_EQ(afterB.top - beforeB.top, c.moveBy) << c.name;
+    if (c.result == SIMPLEREGION) {
+      EXPECT_EQ(update, (RECT{0, 170, 200, 200})) << c.name;
+      RECT pending;
+      EXPECT_TRUE(GetUpdateRect(top, &pending, FALSE)) << c.name;
+    }
+    PumpMessages();
+  }
+  DestroyWindow(top);
+}
+
+TEST(Messages, PostedInOrderWideNumbersAndQuit) {
+  Recorder r("Posting");
+  r.watched = {WM_USER + 5, 230520022u, WM_APP};
+  HWND h = r.Create(WS_POPUP);
+  PostMessage(h, WM_USER + 5, 1, 0);
+  PostMessage(h, 230520022u, 2, 0);
+  PostMessage(nullptr, WM_APP, 3, 0);  // a thread message
+  EXPECT_EQ(SendMessage(h, 230520022u, 0, 0), 0);
+  MSG m;
+  std::vector<UINT> got;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_PAINT) {
+      DispatchMessage(&m);
+      continue;
+    }
+    got.push_back(m.message);
+    DispatchMessage(&m);
+  }
+  EXPECT_EQ(got, (std::vector<UINT>{WM_USER + 5, 230520022u, WM_APP}));
+  EXPECT_EQ(Messages(r, h), (std::vector<UINT>{230520022u, WM_USER + 5, 230520022u}));
+  PostQuitMessage(4);
+  EXPECT_EQ(GetMessage(&m, nullptr, 0, 0), FALSE);
+  EXPECT_EQ(m.wParam, 4u);
+  DestroyWindow(h);
+}
+
+TEST(Messages, SendAcrossThreadsWaitsForTheOwnerAndServesNestedSends) {
+  Recorder here("SendHere");
+  here.answers[WM_USER + 2] = 55;
+  HWND mine = here.Create(WS_POPUP);
+  std::atomic<HWND> theirs{nullptr};
+  std::atomic<DWORD> handledOn{0};
+  std::thread worker([&] {
+    Recorder there("SendThere");
+    there.onMessage = [&](HWND, UINT m, WPARAM, LPARAM) {
+      if (m == WM_USER + 1) {
+        handledOn = GetCurrentThreadId();
+        // The sender is waiting: its window still answers.
+        there.answers[WM_USER + 1] = 1000 + SendMessage(mine, WM_USER + 2, 0, 0);
+      }
+    };
+    HWND h = there.Create(WS_POPUP);
+    theirs = h;
+    MSG m;
+    while (GetMessage(&m, nullptr, 0, 0) > 0) DispatchMessage(&m);
+    DestroyWindow(h);
+  });
+  while (!theirs) std::this_thread::yield();
+  EXPECT_EQ(SendMessage(theirs, WM_USER + 1, 0, 0), 1055);
+  EXPECT_NE(handledOn.load(), 0u);
+  EXPECT_NE(handledOn.load(), GetCurrentThreadId());
+  EXPECT_FALSE(DestroyWindow(theirs));  // only the owning thread may
+  EXPECT_EQ(GetLastError(), ERROR_WINDOW_OF_OTHER_THREAD);
+  DWORD tid = GetWindowThreadProcessId(theirs, nullptr);
+  PostThreadMessage(tid, WM_QUIT, 0, 0);
+  worker.join();
+  EXPECT_FALSE(IsWindow(theirs));
+  DestroyWindow(mine);
+}
+
+class VirtualClock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::UseVirtualClock(host::WallTime{} + std::chrono::hours(24 * 365 * 30));
+  }
+  void TearDown() override { host::UseRealClock(); }
+};
+
+std::vector<std::string>* gTimerTrace;
+void ThreadTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
+  gTimerTrace->push_back("thread" + std::to_string(id > 0));
+}
+
+TEST_F(VirtualClock, AdvanceFiresExactlyTheDueTimersInOrder) {
+  Recorder r("Timers");
+  std::vector<std::string> trace;
+  gTimerTrace = &trace;
+  DWORD start = GetTickCount();
+  r.onMessage = [&](HWND, UINT m, WPARAM w, LPARAM) {
+    if (m == WM_TIMER)
+      trace.push_back("w" + std::to_string(w) + "@" + std::to_string(GetTickCount() - start));
+  };
+  HWND h = r.Create(WS_POPUP);
+  ASSERT_EQ(SetTimer(h, 99999, 111, nullptr), 99999u);
+  UINT_PTR tid = SetTimer(nullptr, 0, 250, &ThreadTimerProc);
+  ASSERT_NE(tid, 0u);
+  host::win::AdvanceTimers(std::chrono::milliseconds(110));
+  EXPECT_TRUE(trace.empty());
+  host::win::AdvanceTimers(std::chrono::milliseconds(490));  // to 600 ms
+  EXPECT_EQ(trace, (std::vector<std::string>{"w99999@111", "w99999@222", "thread1", "w99999@333",
+                                             "w99999@444", "thread1", "w99999@555"}));
+  EXPECT_EQ(GetTickCount() - start, 600u);
+  trace.clear();
+  EXPECT_TRUE(KillTimer(h, 99999));
+  EXPECT_FALSE(KillTimer(h, 99999));
+  EXPECT_TRUE(KillTimer(nullptr, tid));
+  host::win::AdvanceTimers(std::chrono::milliseconds(1000));
+  EXPECT_TRUE(trace.empty());
+  // Resetting a timer restarts its period.
+  SetTimer(h, 7, 100, nullptr);
+  host::win::AdvanceTimers(std::chrono::milliseconds(60));
+  SetTimer(h, 7, 100, nullptr);
+  host::win::AdvanceTimers(std::chrono::milliseconds(60));
+  EXPECT_TRUE(trace.empty());
+  host::win::AdvanceTimers(std::chrono::milliseconds(40));
+  EXPECT_EQ(trace.size(), 1u);
+  // A destroyed window's timers go with it.
+  DestroyWindow(h);
+  host::win::AdvanceTimers(std::chrono::milliseconds(500));
+  EXPECT_EQ(trace.size(), 1u);
+}
+
+TEST_F(VirtualClock, DoubleClickNeedsTheClassStyleAndTheInterval) {
+  Recorder dbl("DblClass", CS_DBLCLKS), plain("PlainClass");
+  for (auto* r : {&dbl, &plain}) r->watched = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK};
+  HWND a = dbl.Create(WS_POPUP | WS_VISIBLE, nullptr, {300, 300, 400, 400});
+  HWND b = plain.Create(WS_POPUP | WS_VISIBLE, nullptr, {500, 300, 600, 400});
+  host::win::ClickAt(350, 350);
+  host::win::ClickAt(350, 350);
+  for (int i = 0; i < 3; ++i) host::win::ClickAt(550, 350);
+  PumpMessages();
+  EXPECT_EQ(Messages(dbl, a),
+            (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
+  auto plainMsgs = Messages(plain, b);
+  EXPECT_EQ(plainMsgs.size(), 6u);
+  EXPECT_EQ(std::count(plainMsgs.begin(), plainMsgs.end(), WM_LBUTTONDBLCLK), 0);
+  dbl.log.clear();
+  host::win::ClickAt(350, 350);
+  host::AdvanceClock(std::chrono::milliseconds(600));
+  host::win::ClickAt(350, 350);
+  PumpMessages();
+  EXPECT_EQ(std::count(dbl.log.begin(), dbl.log.end(), std::make_pair(a, WM_LBUTTONDBLCLK)), 0);
+  DestroyWindow(a);
+  DestroyWindow(b);
+}
+
+TEST(Focus, SetFocusActivationAndForeground) {
+  Recorder r("Focus");
+  r.watched = {WM_SETFOCUS, WM_KILLFOCUS, WM_ACTIVATE};
+  HWND top1 = r.Create(WS_POPUP | WS_VISIBLE), top2 = r.Create(WS_POPUP | WS_VISIBLE);
+  HWND edit1 = r.Create(WS_CHILD | WS_VISIBLE, top1);
+  HWND edit2 = r.Create(WS_CHILD | WS_VISIBLE, top2);
+  SetFocus(edit1);
+  EXPECT_EQ(GetFocus(), edit1);
+  EXPECT_EQ(GetActiveWindow(), top1);
+  EXPECT_EQ(GetForegroundWindow(), top1);
+  r.log.clear();
+  SetFocus(edit2);
+  std::vector<std::pair<HWND, UINT>> expected = {{top1, WM_ACTIVATE},   {top2, WM_ACTIVATE},
+                                                 {edit1, WM_KILLFOCUS}, {top2, WM_SETFOCUS},
+                                                 {top2, WM_KILLFOCUS},  {edit2, WM_SETFOCUS}};
+  EXPECT_EQ(r.log, expected);
+  EXPECT_EQ(GetForegroundWindow(), top2);
+  EXPECT_TRUE(SetForegroundWindow(top1));
+  EXPECT_EQ(GetForegroundWindow(), top1);
+  DestroyWindow(top2);
+  EXPECT_NE(GetFocus(), edit2);
+  EXPECT_EQ(SetCapture(top1), nullptr);
+  EXPECT_EQ(GetCapture(), top1);
+  DestroyWindow(top1);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(GetForegroundWindow(), nullptr);
+}
+
+TEST(Tracking, CaptionDragMovesAndBorderDragSizesWithinTheLimits) {
+  Recorder r("Tracking");
+  r.watched = {WM_SIZING, WM_GETMINMAXINFO, WM_SIZE, WM_MOVE};
+  r.onMessage = [](HWND, UINT m, WPARAM, LPARAM l) {
+    if (m == WM_GETMINMAXINFO) {
+      auto* mmi = reinterpret_cast<MINMAXINFO*>(l);
+      mmi->ptMinTrackSize = POINT{60, 60};
+      mmi->ptMaxTrackSize = POINT{600, 400};
+    }
+  };
+  HWND h =
+      r.Create(WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_VISIBLE, nullptr, {100, 100, 300, 300});
+  PumpMessages();
+  host::win::MoveMouseTo(200, 110);  // caption
+  host::win::MouseButton(WM_LBUTTONDOWN, true);
+  PumpMessages();
+  host::win::MoveMouseTo(250, 150);
+  host::win::MouseButton(WM_LBUTTONDOWN, false);
+  PumpMessages();
+  RECT rc;
+  GetWindowRect(h, &rc);
+  EXPECT_EQ(rc, (RECT{150, 140, 350, 340}));
+  r.log.clear();
+  host::win::MoveMouseTo(348, 338);  // bottom-right corner
+  host::win::MouseButton(WM_LBUTTONDOWN, true);
+  PumpMessages();
+  host::win::MoveMouseTo(1000, 1000);
+  host::win::MouseButton(WM_LBUTTONDOWN, false);
+  PumpMessages();
+  GetWindowRect(h, &rc);
+  EXPECT_EQ(rc, (RECT{150, 140, 750, 540}));
+  auto msgs = Messages(r, h);
+  EXPECT_EQ(std::vector<UINT>(msgs.begin(), msgs.begin() + 3),
+            (std::vector<UINT>{WM_GETMINMAXINFO, WM_SIZING, WM_SIZE}));
+  DestroyWindow(h);
+}
+
+TEST(RegisteredMessages, OneNameOneNumber) {
+  UINT a = RegisterWindowMessage("Margino Test Message A");
+  UINT b = RegisterWindowMessage("Margino Test Message B");
+  EXPECT_GE(a, 0xC000u);
+  EXPECT_LE(a, 0xFFFFu);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(RegisterWindowMessage("margino test message a"), a);
+  EXPECT_EQ(RegisterWindowMessage(""), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// The window system's session and test interface: pumping, time, input, screenshots.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+
+namespace host::win {
+
+// Handles every message waiting for the calling thread (sent, posted, paint,
+// due timers) without blocking; answers how many were dispatched.
+int PumpMessages();
+
+// Advances the host's clock by `by` and fires on the calling thread exactly
+// the timers that fall due in that span, in order of their due time (a timer
+// that falls due twice fires twice). Other threads' loops are woken.
+void AdvanceTimers(std::chrono::milliseconds by);
+
+// Synthesised input, in screen pixels; the messages arrive when the target
+// window's thread pumps.
+void MoveMouseTo(int x, int y);
+void MouseButton(UINT button, bool down);  // button: WM_LBUTTONDOWN or WM_RBUTTONDOWN
+void ClickAt(int x, int y, UINT button = WM_LBUTTONDOWN);
+// Key presses for each character (letters, digits, space, punctuation go as WM_CHAR).
+void TypeText(std::u16string_view text);
+void PressKey(BYTE vk);
+
+// Menus. A driver stands in for the person at TrackPopupMenu: it gets the
+// open menu and highlights, opens and chooses items by their text. Without a
+// driver a menu closes at once with nothing chosen and is recorded as unexpected.
+class MenuSession {
+ public:
+  virtual ~MenuSession() = default;
+  // Highlights the item with this text in the innermost open menu
+  // (WM_MENUSELECT); false when there is no such item.
+  virtual bool Highlight(std::u16string_view text) = 0;
+  // Highlights a submenu item and opens it (WM_INITMENUPOPUP).
+  virtual bool Open(std::u16string_view text) = 0;
+  // Highlights an item and chooses it; the menus close. Disabled items close
+  // the menu without a choice, as a click on them does nothing on the platform
+  // beyond closing it here.
+  virtual bool Choose(std::u16string_view text) = 0;
+  // Closes every menu without a choice.
+  virtual void Cancel() = 0;
+  // The texts of the innermost open menu, "-" for a separator.
+  virtual std::vector<std::u16string> Items() const = 0;
+};
+using MenuDriver = std::function<void(MenuSession&)>;
+// Installs the driver for the menus of the calling thread; answers the previous one.
+MenuDriver SetMenuDriver(MenuDriver driver);
+
+// Every menu tracked since the last clear: its item texts when it opened, the
+// chosen command (0 for none) and whether a driver expected it.
+struct MenuRecord {
+  std::vector<std::u16string> items;
+  UINT chosen = 0;
+  bool expected = true;
+};
+std::vector<MenuRecord> MenuLog();
+void ClearMenuLog();
+
+// The desktop: every visible window composed in z-order.
+bool WriteDesktopPng(const std::string& path);
+// Paints every window of the calling thread that needs it (WM_NCPAINT, WM_PAINT).
+void PaintAll();
+
+}  // namespace host::win
