@@ -24,6 +24,7 @@
 
 #include "host/registry/prefix.h"
 #include "host/win/window_system.h"
+#include "host/win/window_testing.h"
 
 namespace host::win {
 
@@ -47,16 +48,18 @@ std::string Lower(std::string_view s) {
   return r;
 }
 
+// Inside the prefix, so that it goes with it; a prefix too deep for a socket
+// address gets a folder of its own under the temporary folder.
 std::string RuntimeDir() {
   std::string prefix = PrefixDir();
-  std::uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : prefix) h = (h ^ c) * 1099511628211ull;
-  char tag[32];
-  std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(h));
-  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  std::string base = xdg && *xdg && std::strlen(xdg) < 60
-                         ? std::string(xdg) + "/margino-" + tag
-                         : "/tmp/margino-" + std::to_string(getuid()) + "-" + tag;
+  std::string base = prefix + "/run";
+  if (base.size() > 80) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : prefix) h = (h ^ c) * 1099511628211ull;
+    char tag[32];
+    std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(h));
+    base = "/tmp/margino-" + std::to_string(getuid()) + "-" + tag;
+  }
   mkdir(base.c_str(), 0700);
   return base;
 }
@@ -162,6 +165,8 @@ Listener& TheListener() {
 }
 
 }  // namespace
+
+std::string DesktopRuntimeDir() { return RuntimeDir(); }
 
 void StartBroadcastListener() {
   // A process that knows no registered message cannot take part: it would not

@@ -62,6 +62,9 @@ struct MenuRecord {
 std::vector<MenuRecord> MenuLog();
 void ClearMenuLog();
 
+// The folder of this desktop's registered names and broadcast sockets.
+std::string DesktopRuntimeDir();
+
 // The desktop: every visible window composed in z-order.
 bool WriteDesktopPng(const std::string& path);
 // Paints every window of the calling thread that needs it (WM_NCPAINT, WM_PAINT).
