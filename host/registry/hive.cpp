@@ -1,7 +1,12 @@
 // The registry hive on SQLite.
 #include "host/registry/hive.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <chrono>
@@ -183,6 +188,8 @@ void Hive::Close() {
   std::lock_guard lock(mutex_);
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
+  if (lockFd_ >= 0) close(lockFd_);
+  lockFd_ = -1;
   opened_ = false;
   damaged_ = false;
   damage_.clear();
@@ -216,6 +223,7 @@ LSTATUS Hive::OpenLocked(bool forWrite) {
     return transient(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc), ERROR_CANTOPEN);
   sqlite3_busy_timeout(db_, 10000);
   sqlite3_extended_result_codes(db_, 1);
+  if (lockFd_ < 0) lockFd_ = open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   bool isNew = false;
   try {
     // A file that is not a sound database is left exactly as it is.
@@ -282,10 +290,35 @@ LSTATUS Hive::Fail(int rc, const char* what) {
   }
 }
 
+namespace {
+
+// Writers of all processes queue on a lock beside the hive: the kernel wakes
+// a waiter when the lock is free, where SQLite's busy handler would poll and
+// could starve a writer while others keep the database busy.
+class WriterTurn {
+ public:
+  WriterTurn(int fd, bool write) : fd_(write ? fd : -1) {
+    if (fd_ < 0) return;
+    while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~WriterTurn() {
+    if (fd_ >= 0) flock(fd_, LOCK_UN);
+  }
+  WriterTurn(const WriterTurn&) = delete;
+  WriterTurn& operator=(const WriterTurn&) = delete;
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
 template <class F>
 LSTATUS Hive::Transaction(bool write, const char* what, F&& body) {
   std::lock_guard lock(mutex_);
   if (LSTATUS s = EnsureOpen(write); s != ERROR_SUCCESS) return s;
+  WriterTurn turn(lockFd_, write);
   try {
     Exec(db_, write ? "BEGIN IMMEDIATE" : "BEGIN");
   } catch (const SqliteFailure& f) {

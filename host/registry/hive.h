@@ -68,6 +68,7 @@ class Hive {
 
   std::recursive_mutex mutex_;
   sqlite3* db_ = nullptr;
+  int lockFd_ = -1;  // the writers' queue, beside the hive
   std::string path_;
   std::string vfs_;
   bool opened_ = false;
