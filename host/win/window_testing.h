@@ -39,12 +39,13 @@ class MenuSession {
   virtual bool Highlight(std::u16string_view text) = 0;
   // Highlights a submenu item and opens it (WM_INITMENUPOPUP).
   virtual bool Open(std::u16string_view text) = 0;
-  // Highlights an item and chooses it; the menus close. Disabled items close
-  // the menu without a choice, as a click on them does nothing on the platform
-  // beyond closing it here.
+  // Highlights an item and chooses it; the menus close. A disabled item or a
+  // separator is highlighted but cannot be chosen (false; the menu stays open).
   virtual bool Choose(std::u16string_view text) = 0;
   // Closes every menu without a choice.
   virtual void Cancel() = 0;
+  // Moves the pointer outside the menu: the window under it gets WM_NCHITTEST.
+  virtual void MoveMouse(int x, int y) = 0;
   // The texts of the innermost open menu, "-" for a separator.
   virtual std::vector<std::u16string> Items() const = 0;
 };
