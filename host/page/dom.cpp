@@ -1,6 +1,8 @@
 // The page's mutable DOM.
 #include "host/page/dom.h"
 
+#include "host/page/html_tags.h"
+
 namespace page {
 
 NodeRef::NodeRef(Node* n) : n_(n) {
@@ -34,6 +36,7 @@ NodeRef Node::MakeElement(std::u16string tag, Namespace ns, bool known) {
   n->tag_ = std::move(tag);
   n->ns_ = ns;
   n->known_ = known;
+  n->tagFlags_ = ComputeTagFlags(n->tag_, ns);
   return NodeRef::Adopt(n);
 }
 NodeRef Node::MakeText(std::u16string data) {

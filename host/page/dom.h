@@ -60,6 +60,8 @@ class Node {
   // Lower case for tags the parser knows; as written otherwise.
   const std::u16string& tag() const { return tag_; }
   bool known() const { return known_; }
+  // Classes of the tag (html_tags.h), fixed when the element is made.
+  std::uint16_t tagFlags() const { return tagFlags_; }
   Namespace ns() const { return ns_; }
   std::vector<Attr>& attrs() { return attrs_; }
   const std::vector<Attr>& attrs() const { return attrs_; }
@@ -89,8 +91,9 @@ class Node {
   Node* NextSkippingChildren(const Node* root) const;
   bool IsInclusiveAncestorOf(const Node* n) const;
 
-  // Opaque slot for the COM object that stands for this node.
-  void* wrapper = nullptr;
+  // Where the latest text model keeps this element's span.
+  std::uint64_t spanStamp = 0;
+  std::uint32_t spanIndex = 0;
 
  private:
   friend class NodeRef;
@@ -100,6 +103,7 @@ class Node {
   NodeType type_;
   Namespace ns_ = Namespace::Html;
   bool known_ = true;
+  std::uint16_t tagFlags_ = 0;
   std::uint32_t refs_ = 1;
   std::u16string tag_;
   std::vector<Attr> attrs_;

@@ -50,9 +50,19 @@ bool IsPreformattedTag(std::u16string_view t) {
   return In(t, {u"pre", u"textarea", u"listing", u"xmp", u"plaintext"});
 }
 
-bool IsBlockElement(const Node* n) {
-  return n && n->IsElement() && n->ns() == Namespace::Html && IsBlockTag(n->tag());
+std::uint16_t ComputeTagFlags(std::u16string_view t, Namespace ns) {
+  if (ns != Namespace::Html) return 0;
+  std::uint16_t f = 0;
+  if (IsVoidTag(t)) f |= kTagVoid;
+  if (IsRawTextTag(t)) f |= kTagRawText;
+  if (IsBlockTag(t)) f |= kTagBlock;
+  if (IsTableStructureTag(t)) f |= kTagTableStructure;
+  if (IsHiddenTag(t)) f |= kTagHidden;
+  if (IsPreformattedTag(t)) f |= kTagPreformatted;
+  return f;
 }
+
+bool IsBlockElement(const Node* n) { return HasTagFlag(n, kTagBlock); }
 
 bool IsAllWhitespace(std::u16string_view text) {
   for (char16_t c : text)
@@ -65,10 +75,10 @@ bool IsDroppableWhitespace(const Node* parent, const Node* prev, const Node* nex
   if (!parent || !IsAllWhitespace(text)) return false;
   if (parent->type() == NodeType::Document) return true;
   if (!parent->IsElement() || parent->ns() != Namespace::Html) return false;
-  const std::u16string& t = parent->tag();
-  if (IsPreformattedTag(t) || IsRawTextTag(t) || t == u"title") return false;
-  if (IsTableStructureTag(t)) return true;
-  if (!IsBlockTag(t)) return false;
+  std::uint16_t f = parent->tagFlags();
+  if ((f & (kTagPreformatted | kTagRawText)) || parent->tag() == u"title") return false;
+  if (f & kTagTableStructure) return true;
+  if (!(f & kTagBlock)) return false;
   return (!prev || IsBlockElement(prev)) && (!next || IsBlockElement(next));
 }
 

@@ -1,6 +1,7 @@
 // What the parser, serializer, text model and layout need to know about tag names.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "host/page/dom.h"
@@ -19,6 +20,19 @@ bool IsTableStructureTag(std::u16string_view tag);
 bool IsHiddenTag(std::u16string_view tag);
 // Elements whose whitespace is kept as written.
 bool IsPreformattedTag(std::u16string_view tag);
+
+enum TagFlag : std::uint16_t {
+  kTagVoid = 1,
+  kTagRawText = 2,
+  kTagBlock = 4,
+  kTagTableStructure = 8,
+  kTagHidden = 16,
+  kTagPreformatted = 32,
+};
+std::uint16_t ComputeTagFlags(std::u16string_view tag, Namespace ns);
+inline bool HasTagFlag(const Node* n, std::uint16_t f) {
+  return n && n->IsElement() && (n->tagFlags() & f) != 0;
+}
 
 bool IsBlockElement(const Node* n);
 // Whitespace-only text that the DOM does not keep: between block or table

@@ -47,7 +47,7 @@ void AppendAttrValue(const std::u16string& v, std::u16string& out) {
 }
 
 bool IsPreTag(const Node* e) {
-  return e->IsElement() && e->ns() == Namespace::Html &&
+  return HasTagFlag(e, kTagPreformatted) &&
          (e->tag() == u"pre" || e->tag() == u"textarea" || e->tag() == u"listing");
 }
 
@@ -95,7 +95,7 @@ void Walk(Node* parent, Node* next, const Node* stopParent, const Node* stopNext
     }
     if (next->IsElement()) {
       AppendStartTag(next, out);
-      if (next->first() && !IsVoidTag(next->tag())) {
+      if (next->first() && !HasTagFlag(next, kTagVoid)) {
         parent = next;
         next = next->first();
       } else {
@@ -147,7 +147,7 @@ bool InPreformatted(const Node* n) {
 }
 
 void AppendEndTag(const Node* e, std::u16string& out) {
-  if (e->ns() == Namespace::Html && IsVoidTag(e->tag())) return;
+  if (HasTagFlag(e, kTagVoid)) return;
   out += u"</";
   if (e->known())
     AppendUpper(e->tag(), out);
@@ -156,9 +156,7 @@ void AppendEndTag(const Node* e, std::u16string& out) {
   out += u'>';
 }
 
-bool IsRawTextParent(const Node* p) {
-  return p && p->IsElement() && p->ns() == Namespace::Html && IsRawTextTag(p->tag());
-}
+bool IsRawTextParent(const Node* p) { return HasTagFlag(p, kTagRawText); }
 
 void AppendEscapedChar(char16_t c, std::u16string& out, bool preformatted) {
   switch (c) {
@@ -222,7 +220,7 @@ void SerializeNode(const Node* n, std::u16string& out) {
     return;
   }
   AppendStartTag(n, out);
-  if (IsVoidTag(n->tag()) && n->ns() == Namespace::Html) return;
+  if (HasTagFlag(n, kTagVoid)) return;
   SerializeChildren(n, out);
   AppendEndTag(n, out);
 }

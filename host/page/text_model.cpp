@@ -2,6 +2,7 @@
 #include "host/page/text_model.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "host/page/html_tags.h"
 
@@ -27,7 +28,24 @@ struct Builder {
 
 }  // namespace
 
-TextModel::TextModel(Node* root) : root_(root) {
+namespace {
+std::atomic<std::uint64_t> gStamps{0};
+}  // namespace
+
+TextModel::Span& TextModel::SpanOf(Node* e) {
+  if (e->spanStamp != stamp_) {
+    e->spanStamp = stamp_;
+    e->spanIndex = static_cast<std::uint32_t>(spans_.size());
+    spans_.push_back({0, 0});
+  }
+  return spans_[e->spanIndex];
+}
+
+const TextModel::Span* TextModel::FindSpan(const Node* e) const {
+  return e->spanStamp == stamp_ && e->spanIndex < spans_.size() ? &spans_[e->spanIndex] : nullptr;
+}
+
+TextModel::TextModel(Node* root) : root_(root), stamp_(++gStamps) {
   Builder b(text_);
   auto push = [&](Node* node, std::uint32_t off, std::uint32_t len, bool isBreak) {
     auto start = static_cast<std::uint32_t>(text_.size() - len);
@@ -52,7 +70,7 @@ TextModel::TextModel(Node* root) : root_(root) {
       push(b.spaceNode, b.spaceOffset, 1, false);
       b.pendingSpace = false;
     }
-    for (Node* e : b.awaitingStart) spans_[e].start = static_cast<std::uint32_t>(text_.size());
+    for (Node* e : b.awaitingStart) SpanOf(e).start = static_cast<std::uint32_t>(text_.size());
     b.awaitingStart.clear();
   };
   auto requestBreak = [&](DomPoint at) {
@@ -63,36 +81,36 @@ TextModel::TextModel(Node* root) : root_(root) {
     }
   };
   auto enter = [&](Node* e) {
-    spans_[e] = {static_cast<std::uint32_t>(text_.size()), 0};
+    SpanOf(e) = {static_cast<std::uint32_t>(text_.size()), 0};
     b.awaitingStart.push_back(e);
   };
   auto leave = [&](Node* e) {
     if (!b.awaitingStart.empty() && b.awaitingStart.back() == e) b.awaitingStart.pop_back();
-    Span& s = spans_[e];
+    Span& s = SpanOf(e);
     s.end = static_cast<std::uint32_t>(text_.size());
     if (s.start > s.end) s.start = s.end;
   };
   auto elementOpens = [&](Node* e) -> bool {
     // Answers whether to descend into e.
-    if (e->ns() == Namespace::Html && IsHiddenTag(e->tag())) return false;
+    if (HasTagFlag(e, kTagHidden)) return false;
     if (e->ns() == Namespace::Html && e->tag() == u"br") {
-      DomPoint at{e->parent(), e->IndexInParent()};
+      DomPoint at{e, 0};
       b.pendingBreak = false;
       b.pendingSpace = false;
-      for (Node* w : b.awaitingStart) spans_[w].start = static_cast<std::uint32_t>(text_.size());
+      for (Node* w : b.awaitingStart) SpanOf(w).start = static_cast<std::uint32_t>(text_.size());
       b.awaitingStart.clear();
       text_ += u"\r\n";
       push(at.node, static_cast<std::uint32_t>(at.offset), 2, true);
       b.atLineStart = true;
       return false;
     }
-    if (IsBlockElement(e)) requestBreak({e->parent(), e->IndexInParent()});
+    if (IsBlockElement(e)) requestBreak({e, 0});
     enter(e);
     return true;
   };
   auto elementCloses = [&](Node* e) {
     leave(e);
-    if (IsBlockElement(e)) requestBreak({e->parent(), e->IndexInParent() + 1});
+    if (IsBlockElement(e)) requestBreak({e, 1});
   };
   // Preformatted depth: whitespace is kept inside PRE and its kin.
   std::vector<Node*> pre;
@@ -105,7 +123,7 @@ TextModel::TextModel(Node* root) : root_(root) {
       if (keep && c == u'\n') {
         b.pendingSpace = false;
         if (b.pendingBreak) flush();
-        for (Node* w : b.awaitingStart) spans_[w].start = static_cast<std::uint32_t>(text_.size());
+        for (Node* w : b.awaitingStart) SpanOf(w).start = static_cast<std::uint32_t>(text_.size());
         b.awaitingStart.clear();
         text_ += u"\r\n";
         push(t, off, 2, true);
@@ -127,14 +145,14 @@ TextModel::TextModel(Node* root) : root_(root) {
     }
   };
 
-  spans_[root] = {0, 0};
+  SpanOf(root) = {0, 0};
   Node* n = root->first();
   while (n) {
     bool descend = false;
     if (n->IsElement()) {
       descend = elementOpens(n) && n->first();
-      if (descend && n->ns() == Namespace::Html && IsPreformattedTag(n->tag())) pre.push_back(n);
-      if (!descend && spans_.count(n) && n->tag() != u"br") elementCloses(n);
+      if (descend && HasTagFlag(n, kTagPreformatted)) pre.push_back(n);
+      if (!descend && FindSpan(n) && n->tag() != u"br") elementCloses(n);
     } else if (n->IsText()) {
       text(n);
     }
@@ -152,7 +170,15 @@ TextModel::TextModel(Node* root) : root_(root) {
     }
     n = (n && n != root) ? n->next() : nullptr;
   }
-  spans_[root].end = static_cast<std::uint32_t>(text_.size());
+  SpanOf(root).end = static_cast<std::uint32_t>(text_.size());
+}
+
+// A break stands before (offset 0) or after (offset 1) its element; the
+// child index is found only when asked for.
+DomPoint TextModel::BreakPoint(const Run& r) const {
+  Node* e = r.node;
+  if (!e->parent()) return {root_, 0};
+  return {e->parent(), e->IndexInParent() + r.offset};
 }
 
 const TextModel::Run* TextModel::RunAt(std::size_t pos) const {
@@ -168,7 +194,7 @@ DomPoint TextModel::StartPoint(std::size_t pos) const {
     return pos == 0 ? DomPoint{root_, 0} : DomPoint{root_, root_->ChildCount()};
   const Run* r = RunAt(pos);
   if (!r) return {root_, 0};
-  if (r->isBreak && !r->node->IsText()) return {r->node, r->offset};
+  if (r->isBreak && !r->node->IsText()) return BreakPoint(*r);
   return {r->node, r->offset + (pos - r->textStart)};
 }
 
@@ -177,15 +203,15 @@ DomPoint TextModel::EndPoint(std::size_t pos) const {
     return pos == 0 ? DomPoint{root_, 0} : DomPoint{root_, root_->ChildCount()};
   const Run* r = RunAt(pos - 1);
   if (!r) return {root_, root_->ChildCount()};
-  if (r->isBreak && !r->node->IsText()) return {r->node, r->offset};
+  if (r->isBreak && !r->node->IsText()) return BreakPoint(*r);
   return {r->node, r->offset + (pos - 1 - r->textStart) + 1};
 }
 
 bool TextModel::ElementSpan(const Node* e, std::size_t* start, std::size_t* end) const {
-  auto it = spans_.find(e);
-  if (it == spans_.end()) return false;
-  *start = it->second.start;
-  *end = it->second.end;
+  const Span* sp = FindSpan(e);
+  if (!sp) return false;
+  *start = sp->start;
+  *end = sp->end;
   return true;
 }
 
@@ -200,8 +226,8 @@ std::size_t TextModel::PositionOf(DomPoint p) const {
   Node* child = p.node->IsText() ? p.node->next() : p.node->ChildAt(p.offset);
   Node* from = child ? child : (p.node->IsText() ? p.node : p.node)->NextSkippingChildren(root_);
   for (Node* n = from; n; n = n->NextInOrder(root_)) {
-    auto it = spans_.find(n);
-    if (n->IsElement() && it != spans_.end()) return it->second.start;
+    const Span* sp = FindSpan(n);
+    if (n->IsElement() && sp) return sp->start;
     if (n->IsText())
       for (const Run& r : runs_)
         if (r.node == n) return r.textStart;

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "host/page/dom.h"
@@ -40,6 +39,7 @@ class TextModel {
     bool isBreak;
   };
   const Run* RunAt(std::size_t pos) const;
+  DomPoint BreakPoint(const Run& r) const;
 
   Node* root_ = nullptr;
   std::u16string text_;
@@ -47,7 +47,10 @@ class TextModel {
   struct Span {
     std::uint32_t start, end;
   };
-  std::unordered_map<const Node*, Span> spans_;
+  Span& SpanOf(Node* e);
+  const Span* FindSpan(const Node* e) const;
+  std::uint64_t stamp_ = 0;
+  std::vector<Span> spans_;
 };
 
 bool IsCollapsibleSpace(char16_t c);

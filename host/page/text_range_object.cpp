@@ -123,7 +123,8 @@ void TextRangeObject::pasteHTML(const std::u16string& html) {
   Current();
   std::size_t s = range_.start;
   doc_->doc().PasteHtml(range_.start, range_.end, html);
-  range_.start = range_.end = std::min(s, Current().size());
+  // Placed without asking for the new text: the next use clamps it.
+  range_.start = range_.end = s;
 }
 
 void TextRangeObject::moveToElementText(IHTMLElement* element) {
