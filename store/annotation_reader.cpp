@@ -43,17 +43,18 @@ std::string_view SkipTo(AnnotationLines& q, std::initializer_list<std::string_vi
 }
 
 // Takes lines through the first that begins with a keyword and answers the
-// lines before it, each trimmed, joined by CR LF, the whole trimmed.
-std::string CollectUpTo(AnnotationLines& q, std::initializer_list<std::string_view> keywords) {
-  std::string text;
+// lines before it, each trimmed, joined by CR LF, the whole trimmed. The view
+// lives in *buffer.
+std::string_view CollectUpTo(AnnotationLines& q, std::initializer_list<std::string_view> keywords,
+                             std::string* buffer) {
+  buffer->clear();
   while (!q.empty()) {
     const std::string_view line = q.take();
     if (BeginsWith(line, keywords)) break;
-    text += Trimmed(line);
-    text += "\r\n";
+    *buffer += Trimmed(line);
+    *buffer += "\r\n";
   }
-  const std::string_view whole = Trimmed(text);
-  return std::string(whole);
+  return Trimmed(*buffer);
 }
 
 std::optional<std::u16string> DecodeBookmark(std::string_view line) {
@@ -73,7 +74,11 @@ std::optional<std::u16string> DecodeBookmark(std::string_view line) {
   return bookmark;
 }
 
-std::u16string FieldText(std::string_view text) { return AnsiToWide(UnescapeCommentValue(text)); }
+std::u16string FieldText(std::string_view text) {
+  // Only text with "--" can carry an escape; the rest converts directly.
+  if (text.find("--") == std::string_view::npos) return AnsiToWide(text);
+  return AnsiToWide(UnescapeCommentValue(text));
+}
 
 }  // namespace
 
@@ -85,8 +90,10 @@ ParseOutcome ParseAnnotationLines(myDoc& doc, AnnotationLines& q, char decimal) 
 
   if (!q.empty()) SkipTo(q, {"<ANNOTES>"});
   // The model's bookmarks, kept beside it so that each record is checked in
-  // constant time; only this parse adds to the model meanwhile.
-  std::optional<std::unordered_set<std::u16string>> known;
+  // constant time. The views point into the annotations, which stay put and
+  // keep their bookmarks while this parse is the only one adding to the model.
+  std::optional<std::unordered_set<std::u16string_view>> known;
+  std::string buffer;
   while (!q.empty()) {
     const std::string_view kindLine = SkipTo(q, {"NOTE", "MARK"});
     if (kindLine.empty()) break;
@@ -97,25 +104,27 @@ ParseOutcome ParseAnnotationLines(myDoc& doc, AnnotationLines& q, char decimal) 
     if (!known) {
       known.emplace();
       doc.compact();
+      // A record takes at least ten lines.
+      known->reserve(doc.annotations.size() + q.size() / 10 + 1);
       for (const auto& note : doc.annotations) known->insert(note->bookmark);
     }
     if (known->contains(*bookmark)) {
       SkipTo(q, {"note_end"});
       continue;
     }
-    known->insert(*bookmark);
     const std::string kind = UnescapeCommentValue(kindLine);
     aNote* note = doc.addAnnotation(UnescapeCommentValue(frameLine), kind, std::move(*bookmark));
+    known->insert(note->bookmark);
 
     SkipTo(q, {"note_timestamp:"});
     const std::optional<double> timestamp =
-        ParseTimestampAnyLocale(CollectUpTo(q, {"note_ownerstamp:"}), decimal);
+        ParseTimestampAnyLocale(CollectUpTo(q, {"note_ownerstamp:"}, &buffer), decimal);
     if (!timestamp) return ParseOutcome::kCorrupt;
     note->timestamp = *timestamp;
-    note->owner = FieldText(CollectUpTo(q, {"marked_text:"}));
-    note->markedText = FieldText(CollectUpTo(q, {"note_end", "note_text:"}));
+    note->owner = FieldText(CollectUpTo(q, {"marked_text:"}, &buffer));
+    note->markedText = FieldText(CollectUpTo(q, {"note_end", "note_text:"}, &buffer));
     if (std::string_view(kind).substr(0, 4) == "NOTE")
-      note->noteText = FieldText(CollectUpTo(q, {"note_end"}));
+      note->noteText = FieldText(CollectUpTo(q, {"note_end"}, &buffer));
   }
   return ParseOutcome::kComplete;
 }
