@@ -24,7 +24,8 @@ class myDoc {
     std::function<DateTime()> now;
     std::function<std::u16string()> owner;
   };
-  // Told of every annotation that enters the model, after it is in the list.
+  // Told of every annotation that enters the model, after it is in the list:
+  // the marker announces it to the explorer bar on the private channel.
   using AddedListener = std::function<void(aNote&)>;
 
   myDoc(TMarker* marker, CreationDefaults defaults);
@@ -45,6 +46,8 @@ class myDoc {
   TNote* previousNoteWindow(std::int32_t i);
   // Drops the empty entries that removals leave in the list.
   void compact();
+  // measureAndSort, updateScroll, syncScroll, loadPage, savePage and
+  // showNoteNumber need the page and the browser and join with them.
 
   void setAddedListener(AddedListener listener) { addedListener_ = std::move(listener); }
 
