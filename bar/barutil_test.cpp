@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,40 +32,6 @@ LRESULT BrowserOwnerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     gTrace->push_back("browser:destroy");
   return DefWindowProc(h, msg, w, l);
 }
-
-class BarutilTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    gTrace = &trace;
-    WNDCLASS wc;
-    wc.lpfnWndProc = WndProcFromFunction(&BrowserOwnerProc);
-    wc.lpszClassName = "BarutilOwner";
-    RegisterClass(&wc);
-    toolbarStub = CreateWndProcStub(&FakeToolbar::Proc, &toolbarState);
-    WNDCLASS tc;
-    tc.lpszClassName = "BarutilToolbar";
-    RegisterClass(&tc);
-    frame = CreateWindowEx(0, "BarutilOwner", "frame", WS_POPUP, 0, 0, 500, 400, nullptr, nullptr,
-                           nullptr, nullptr);
-    owner = CreateWindowEx(0, "BarutilOwner", "owner", WS_CHILD, 0, 0, 500, 40, frame, nullptr,
-                           nullptr, nullptr);
-    toolbar = CreateWindowEx(0, "BarutilToolbar", "", WS_CHILD, 0, 0, 500, 30, owner, nullptr,
-                             nullptr, nullptr);
-    SetWindowProc(toolbar, toolbarStub);
-    toolbarState.notify = owner;
-  }
-  void TearDown() override {
-    DestroyWindow(frame);
-    FreeWndProcStub(toolbarStub);
-    UnregisterClass("BarutilOwner", nullptr);
-    UnregisterClass("BarutilToolbar", nullptr);
-    gTrace = nullptr;
-  }
-  std::vector<std::string> trace;
-  FakeToolbar toolbarState;
-  WNDPROC toolbarStub = nullptr;
-  HWND frame = nullptr, owner = nullptr, toolbar = nullptr;
-};
 
 // A client as the marker and the bar implement it: three saved values and a
 // hook procedure that acts, passes on, and unhooks on WM_DESTROY.
@@ -113,6 +80,49 @@ class Client : public ISubclassClient {
   HWND hooked_ = nullptr;
 };
 
+class BarutilTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gTrace = &trace;
+    WNDCLASS wc;
+    wc.lpfnWndProc = WndProcFromFunction(&BrowserOwnerProc);
+    wc.lpszClassName = "BarutilOwner";
+    RegisterClass(&wc);
+    toolbarStub = CreateWndProcStub(&FakeToolbar::Proc, &toolbarState);
+    WNDCLASS tc;
+    tc.lpszClassName = "BarutilToolbar";
+    RegisterClass(&tc);
+    frame = CreateWindowEx(0, "BarutilOwner", "frame", WS_POPUP, 0, 0, 500, 400, nullptr, nullptr,
+                           nullptr, nullptr);
+    owner = CreateWindowEx(0, "BarutilOwner", "owner", WS_CHILD, 0, 0, 500, 40, frame, nullptr,
+                           nullptr, nullptr);
+    toolbar = CreateWindowEx(0, "BarutilToolbar", "", WS_CHILD, 0, 0, 500, 30, owner, nullptr,
+                             nullptr, nullptr);
+    SetWindowProc(toolbar, toolbarStub);
+    toolbarState.notify = owner;
+  }
+  void TearDown() override {
+    DestroyWindow(frame);
+    FreeWndProcStub(toolbarStub);
+    UnregisterClass("BarutilOwner", nullptr);
+    UnregisterClass("BarutilToolbar", nullptr);
+    gTrace = nullptr;
+  }
+  // Clients live as long as the windows they hook (the fixture's TearDown
+  // destroys the windows; the clients go after it).
+  Client& NewClient(const char* name);
+  std::vector<std::unique_ptr<Client>> clients;
+  std::vector<std::string> trace;
+  FakeToolbar toolbarState;
+  WNDPROC toolbarStub = nullptr;
+  HWND frame = nullptr, owner = nullptr, toolbar = nullptr;
+};
+
+Client& BarutilTest::NewClient(const char* name) {
+  clients.push_back(std::make_unique<Client>(name, &trace));
+  return *clients.back();
+}
+
 // ---- Stubs -------------------------------------------------------------------
 
 struct Counter {
@@ -156,7 +166,7 @@ TEST_F(BarutilTest, StubsBindTheirObjectAndPassTheResultBack) {
 // ---- SendIfWindow -------------------------------------------------------------
 
 TEST_F(BarutilTest, SendIfWindowSendsTaggedToLiveWindowsOnly) {
-  Client c("marker", &trace);
+  Client& c = NewClient("marker");
   ASSERT_TRUE(HookToolbarOwner(toolbar, &c));
   SendIfWindow(owner, MSG_NOTE_PLACED, 5);
   SendIfWindow(nullptr, MSG_NOTE_PLACED, 5);
@@ -175,7 +185,7 @@ TEST_F(BarutilTest, HookLeavesTheNotificationWindowAndChainsTheProcedure) {
                               nullptr, nullptr);
   toolbarState.notify = other;
   WNDPROC before = GetWindowProc(other);
-  Client c("marker", &trace);
+  Client& c = NewClient("marker");
   HWND tb = toolbar;
   ASSERT_TRUE(HookToolbarOwner(tb, &c));
   EXPECT_EQ(tb, toolbar);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "host/win/controls_internal.h"
 #include "host/win/painting.h"
 #include "platform/text.h"
 
@@ -44,6 +45,12 @@ WNDPROC MakeProcedure(Procedure proc) {
   d.nextProc += 0x10;
   d.procs[HandleValue(p)] = std::make_shared<Procedure>(std::move(proc));
   return p;
+}
+
+void ReleaseProcedure(WNDPROC proc) {
+  auto& d = D();
+  Lock lock(d.mutex);
+  d.procs.erase(HandleValue(proc));
 }
 
 RECT ClientInset(DWORD style, DWORD exStyle) {
@@ -215,6 +222,16 @@ bool VisibleChain(const Window& w) {
 
 bool IsVisibleLocked(const Window& w) { return VisibleChain(w); }
 
+void EnsureSystemClasses() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterEditAndButtonClasses();
+    RegisterToolbarClass();
+    RegisterTooltipClass();
+    RegisterModalBoxClass();
+  });
+}
+
 }  // namespace host::win
 
 using namespace host::win;
@@ -333,6 +350,7 @@ BOOL UnregisterClass(std::string_view className, HINSTANCE instance) {
 }
 
 BOOL GetClassInfo(HINSTANCE instance, std::string_view className, WNDCLASS* wc) {
+  EnsureSystemClasses();
   auto& d = D();
   Lock lock(d.mutex);
   auto c = FindClassLocked(className, instance, false);
@@ -365,6 +383,8 @@ std::string GetClassName(HWND hwnd) {
 HWND CreateWindowEx(DWORD exStyle, std::string_view className, std::string_view windowName,
                     DWORD style, int x, int y, int width, int height, HWND parent, HMENU menu,
                     HINSTANCE instance, void* param) {
+  EnsureSystemClasses();
+  if (!(style & WS_CHILD)) EnsureWindowedModalBoxes();
   auto queue = CurrentQueue();
   auto w = std::make_shared<Window>();
   std::string nameCopy(windowName), classCopy(className);

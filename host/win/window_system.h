@@ -141,6 +141,8 @@ void SetError(DWORD code);
 
 // Procedures of the host's own classes.
 WNDPROC MakeProcedure(Procedure proc);
+// Ends a procedure of MakeProcedure; a call in progress completes.
+void ReleaseProcedure(WNDPROC proc);
 // Registers a class of the host (global to every module).
 void RegisterSystemClass(const char* name, UINT style, Procedure proc, HBRUSH background,
                          HCURSOR cursor);

@@ -63,6 +63,38 @@ struct MenuRecord {
 std::vector<MenuRecord> MenuLog();
 void ClearMenuLog();
 
+// The toolbar's customise dialog (TB_CUSTOMIZE), driven by a script. Every
+// change is asked of the toolbar's notification window (TBN_QUERYDELETE,
+// TBN_QUERYINSERT) and reported (TBN_TOOLBARCHANGE); the dialog opens with
+// TBN_BEGINADJUST and closes with TBN_ENDADJUST.
+class ToolbarCustomizeSession {
+ public:
+  virtual ~ToolbarCustomizeSession() = default;
+  // The commands of the buttons on the toolbar, in order (0 for separators).
+  virtual std::vector<int> Buttons() const = 0;
+  // The commands offered through TBN_GETBUTTONINFO that are not on the toolbar.
+  virtual std::vector<int> Available() = 0;
+  virtual bool Move(int from, int to) = 0;
+  virtual bool Remove(int index) = 0;
+  // Adds a button of Available() at an index.
+  virtual bool Add(int command, int to) = 0;
+  virtual void Reset() = 0;
+};
+using ToolbarCustomizeDriver = std::function<void(ToolbarCustomizeSession&)>;
+ToolbarCustomizeDriver SetToolbarCustomizeDriver(ToolbarCustomizeDriver driver);
+
+// A modal box is up as a window (scripted boxes too): the observer sees it,
+// painted, before it closes; a screenshot can be taken then.
+using ModalBoxObserver = std::function<void(HWND box)>;
+ModalBoxObserver SetModalBoxObserver(ModalBoxObserver observer);
+// Modal boxes become windows. The first top-level window installs this
+// unless stdin is a terminal (a person there answers) or a presenter is set.
+void InstallWindowedModalBoxes();
+
+// A person uses the desktop: a modal box without a scripted answer waits
+// for a click instead of closing with its default.
+void SetInteractive(bool interactive);
+
 // The folder of this desktop's registered names and broadcast sockets.
 std::string DesktopRuntimeDir();
 

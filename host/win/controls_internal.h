@@ -1,0 +1,50 @@
+// What the host's controls share: per-window state tables and class registration.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/controls.h"
+#include "platform/window.h"
+
+namespace host::win {
+
+// The state of each window of one control class, made at WM_NCCREATE and
+// dropped at WM_NCDESTROY. Find hands out a counted reference so that the
+// state outlives a procedure call that destroys its own window.
+template <class T>
+class ControlTable {
+ public:
+  std::shared_ptr<T> Create(HWND h) {
+    std::lock_guard lock(mutex_);
+    auto s = std::make_shared<T>();
+    table_[HandleValue(h)] = s;
+    return s;
+  }
+  std::shared_ptr<T> Find(HWND h) {
+    std::lock_guard lock(mutex_);
+    auto it = table_.find(HandleValue(h));
+    return it == table_.end() ? nullptr : it->second;
+  }
+  void Remove(HWND h) {
+    std::lock_guard lock(mutex_);
+    table_.erase(HandleValue(h));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::uintptr_t, std::shared_ptr<T>> table_;
+};
+
+// The host's own classes, registered once before the first window is made.
+void EnsureSystemClasses();
+void RegisterEditAndButtonClasses();
+void RegisterToolbarClass();
+void RegisterTooltipClass();
+void RegisterModalBoxClass();
+
+// Installs the windowed presenter of modal boxes unless another one is set.
+void EnsureWindowedModalBoxes();
+
+}  // namespace host::win

@@ -1,0 +1,289 @@
+// Modal boxes as windows: the message box and the input box, recorded and answered by the modal
+// service.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "host/win/controls_internal.h"
+#include "host/win/modal_service.h"
+#include "host/win/painting.h"
+#include "host/win/window_system.h"
+#include "host/win/window_testing.h"
+#include "platform/modal.h"
+#include "platform/text.h"
+
+// cairo after the platform headers: glib's TRUE and FALSE would shadow the platform's.
+#include <cairo.h>
+#undef TRUE
+#undef FALSE
+
+namespace host::win {
+
+namespace {
+
+constexpr const char* kBoxClass = "MarginoModalBox";
+constexpr int kEditId = 100;
+
+struct BoxState {
+  ModalBox box;
+  int result = 0;
+  bool done = false;
+  HFONT font = nullptr;
+  HWND edit = nullptr;
+  std::u16string text;  // the input box's answer
+};
+
+ControlTable<BoxState>& Boxes() {
+  static auto* t = new ControlTable<BoxState>;
+  return *t;
+}
+
+thread_local ModalBoxObserver tObserver;
+bool gInteractive = false;
+
+// The icon of the box, drawn as the platform's four signs.
+void DrawSign(HDC dc, const char* icon, int x, int y) {
+  cairo_t* cr = CairoOf(dc);
+  if (!cr || !*icon) return;
+  cairo_save(cr);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
+  std::string kind = icon;
+  if (kind == "warning") {
+    cairo_move_to(cr, x + 16, y + 1);
+    cairo_line_to(cr, x + 31, y + 30);
+    cairo_line_to(cr, x + 1, y + 30);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 1, 0.85, 0);
+  } else {
+    cairo_arc(cr, x + 16, y + 16, 15, 0, 2 * M_PI);
+    if (kind == "error")
+      cairo_set_source_rgb(cr, 0.85, 0, 0);
+    else
+      cairo_set_source_rgb(cr, 0.1, 0.3, 0.85);
+  }
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, kind == "warning" ? RGB(0, 0, 0) : RGB(255, 255, 255));
+  HFONT f = CreateFont(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  HGDIOBJ old = SelectObject(dc, ToGdiObj(f));
+  RECT r{x, y + (kind == "warning" ? 5 : 1), x + 32, y + 32};
+  const char16_t* sign = kind == "error"      ? u"X"
+                         : kind == "question" ? u"?"
+                         : kind == "warning"  ? u"!"
+                                              : u"i";
+  DrawTextW(dc, sign, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+  SelectObject(dc, old);
+  DeleteObject(ToGdiObj(f));
+}
+
+LRESULT BoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  auto b = Boxes().Find(h);
+  switch (msg) {
+    case WM_NCDESTROY:
+      Boxes().Remove(h);
+      break;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      if (b) {
+        const char* icon = b->box.kind == ModalKind::kMessageBox ? ModalIconName(b->box.type) : "";
+        int left = *icon ? 56 : 14;
+        if (*icon) DrawSign(dc, icon, 12, 12);
+        SelectObject(dc, ToGdiObj(b->font));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        RECT rc;
+        GetClientRect(h, &rc);
+        RECT tr{left, 14, rc.right - 14, rc.bottom - 40};
+        DrawTextW(dc, b->box.text, &tr, DT_WORDBREAK | DT_NOPREFIX);
+      }
+      EndPaint(h, &ps);
+      return 0;
+    }
+    case WM_COMMAND:
+      if (b && HIWORD(w) == BN_CLICKED && LOWORD(w) != kEditId) {
+        b->result = LOWORD(w);
+        if (b->edit) b->text = GetWindowTextW(b->edit);
+        b->done = true;
+        DestroyWindow(h);
+      }
+      return 0;
+    case WM_CLOSE:
+      if (b) {
+        b->result = (b->box.type & 0xF) == MB_YESNO ? IDNO
+                    : (b->box.type & 0xF) == MB_OK && b->box.kind == ModalKind::kMessageBox
+                        ? IDOK
+                        : IDCANCEL;
+        b->done = true;
+      }
+      DestroyWindow(h);
+      return 0;
+  }
+  return DefWindowProc(h, msg, w, l);
+}
+
+struct ButtonSpec {
+  int id;
+  const char* label;
+};
+
+std::vector<ButtonSpec> ButtonsOf(const ModalBox& box) {
+  if (box.kind == ModalKind::kInputBox) return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+  switch (box.type & 0xF) {
+    case MB_OKCANCEL:
+      return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+    case MB_YESNO:
+      return {{IDYES, "&Yes"}, {IDNO, "&No"}};
+  }
+  return {{IDOK, "OK"}};
+}
+
+HWND CreateBox(const ModalBox& box) {
+  HFONT font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
+  // Measure the text to size the box.
+  HWND probe =
+      CreateWindowEx(0, WC_STATIC, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HDC dc = GetDC(probe);
+  SelectObject(dc, ToGdiObj(font));
+  RECT tr{0, 0, 360, 0};
+  DrawTextW(dc, box.text, &tr, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  ReleaseDC(probe, dc);
+  DestroyWindow(probe);
+  bool hasIcon = box.kind == ModalKind::kMessageBox && *ModalIconName(box.type);
+  auto buttons = ButtonsOf(box);
+  int textLeft = hasIcon ? 56 : 14;
+  int clientW = std::max<int>(textLeft + tr.right + 14, static_cast<int>(buttons.size()) * 81 + 22);
+  clientW = std::max(clientW, box.kind == ModalKind::kInputBox ? 300 : 120);
+  int textH = std::max<int>(hasIcon ? 32 : 0, tr.bottom);
+  int editTop = 14 + textH + 8;
+  int buttonsTop = box.kind == ModalKind::kInputBox ? editTop + 21 + 12 : 14 + textH + 14;
+  int clientH = buttonsTop + 23 + 12;
+  RECT inset = ClientInset(WS_POPUP | WS_CAPTION, WS_EX_DLGMODALFRAME);
+  int w = clientW + inset.left + inset.right, h = clientH + inset.top + inset.bottom;
+  RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if (IsWindow(box.owner)) GetWindowRect(GetAncestor(box.owner, GA_ROOT), &area);
+  int x = std::max<LONG>(0, area.left + (area.right - area.left - w) / 2);
+  int y = std::max<LONG>(0, area.top + (area.bottom - area.top - h) / 2);
+  HWND owner = IsWindow(box.owner) ? box.owner : nullptr;
+  HWND hwnd = CreateWindowEx(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, kBoxClass,
+                             WideToAnsi(box.caption), WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y, w,
+                             h, owner, nullptr, nullptr, nullptr);
+  if (!hwnd) {
+    DeleteObject(ToGdiObj(font));
+    return nullptr;
+  }
+  auto state = Boxes().Create(hwnd);
+  state->box = box;
+  state->font = font;
+  if (box.kind == ModalKind::kInputBox) {
+    state->edit =
+        CreateWindowEx(WS_EX_CLIENTEDGE, WC_EDIT, WideToAnsi(box.preset),
+                       WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 14, editTop,
+                       clientW - 28, 21, hwnd, HandleFromValue<HMENU>(kEditId), nullptr, nullptr);
+    SendMessage(state->edit, WM_SETFONT, HandleValue(font), 0);
+  }
+  int bx = (clientW - static_cast<int>(buttons.size()) * 81 + 6) / 2;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    HWND b = CreateWindowEx(0, WC_BUTTON, buttons[i].label,
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? BS_DEFPUSHBUTTON : 0),
+                            bx + static_cast<int>(i) * 81, buttonsTop, 75, 23, hwnd,
+                            HandleFromValue<HMENU>(static_cast<std::uintptr_t>(buttons[i].id)),
+                            nullptr, nullptr);
+    SendMessage(b, WM_SETFONT, HandleValue(font), 0);
+  }
+  ShowWindow(hwnd, SW_SHOW);
+  if (state->edit) SetFocus(state->edit);
+  return hwnd;
+}
+
+int DefaultButton(const ModalBox& box) {
+  if (box.kind == ModalKind::kInputBox) return IDCANCEL;
+  switch (box.type & 0xF) {
+    case MB_OKCANCEL:
+      return IDCANCEL;
+    case MB_YESNO:
+      return IDNO;
+  }
+  return IDOK;
+}
+
+class WindowedPresenter : public ModalPresenter {
+ public:
+  ModalReply Present(const ModalBox& box, const std::optional<ModalReply>& scripted) override {
+    HWND hwnd = CreateBox(box);
+    if (!hwnd) return scripted ? *scripted : ModalReply{DefaultButton(box), box.preset};
+    auto state = Boxes().Find(hwnd);
+    HWND owner = IsWindow(box.owner) ? GetAncestor(box.owner, GA_ROOT) : nullptr;
+    bool ownerEnabled = owner && IsWindowEnabled(owner);
+    if (ownerEnabled) EnableWindow(owner, FALSE);
+    ModalReply reply;
+    if (scripted) {
+      // Shown as answered: the input box holds the text confirmed.
+      if (state->edit && scripted->button == IDOK) SetWindowTextW(state->edit, scripted->text);
+      PaintAll();
+      if (tObserver) tObserver(hwnd);
+      reply = *scripted;
+    } else if (gInteractive) {
+      PaintAll();
+      if (tObserver) tObserver(hwnd);
+      MSG m;
+      while (!state->done && GetMessage(&m, nullptr, 0, 0) > 0) {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+      }
+      reply = ModalReply{state->done ? state->result : DefaultButton(box), box.preset};
+      if (box.kind == ModalKind::kInputBox && reply.button == IDOK) reply.text = state->text;
+    } else {
+      // No script and nobody to ask: closed with its default, as a box
+      // without a terminal is.
+      PaintAll();
+      if (tObserver) tObserver(hwnd);
+      reply = ModalReply{DefaultButton(box), box.preset};
+    }
+    if (IsWindow(hwnd)) DestroyWindow(hwnd);
+    if (ownerEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);
+    if (state->font) DeleteObject(ToGdiObj(state->font));
+    return reply;
+  }
+};
+
+}  // namespace
+
+ModalBoxObserver SetModalBoxObserver(ModalBoxObserver observer) {
+  return std::exchange(tObserver, std::move(observer));
+}
+
+void SetInteractive(bool interactive) { gInteractive = interactive; }
+
+void RegisterModalBoxClass() {
+  RegisterSystemClass(kBoxClass, CS_SAVEBITS, &BoxProc, HandleFromValue<HBRUSH>(COLOR_BTNFACE + 1),
+                      LoadCursor(nullptr, IDC_ARROW));
+}
+
+namespace {
+WindowedPresenter& ThePresenter() {
+  static WindowedPresenter presenter;
+  return presenter;
+}
+}  // namespace
+
+void EnsureWindowedModalBoxes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // A person at a terminal without a display keeps answering there, and a
+    // presenter installed by someone else stays.
+    if (isatty(STDIN_FILENO) && !gInteractive) return;
+    ModalPresenter* previous = SetModalPresenter(&ThePresenter());
+    if (previous) SetModalPresenter(previous);
+  });
+}
+
+void InstallWindowedModalBoxes() { SetModalPresenter(&ThePresenter()); }
+
+}  // namespace host::win

@@ -1,0 +1,465 @@
+// The toolbar control: buttons, strings, image lists, notifications and the customise dialog.
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "host/win/controls_internal.h"
+#include "host/win/window_system.h"
+#include "host/win/window_testing.h"
+#include "platform/system.h"
+#include "platform/text.h"
+
+namespace host::win {
+
+namespace {
+
+struct Toolbar {
+  std::vector<TBBUTTON> buttons;
+  std::vector<std::u16string> strings;
+  HIMAGELIST images = nullptr, hot = nullptr;
+  HWND notify = nullptr;
+  SIZE buttonSize{24, 22};
+  SIZE bitmapSize{16, 16};
+  int pressed = -1;
+  bool customizing = false;
+};
+
+ControlTable<Toolbar>& Toolbars() {
+  static auto* t = new ControlTable<Toolbar>;
+  return *t;
+}
+
+thread_local ToolbarCustomizeDriver tCustomize;
+
+constexpr int kSeparatorWidth = 8, kDropArrow = 11;
+
+int TextHeight(const Toolbar& t) {
+  bool any = std::any_of(t.buttons.begin(), t.buttons.end(), [&](const TBBUTTON& b) {
+    return b.iString >= 0 && static_cast<std::size_t>(b.iString) < t.strings.size();
+  });
+  return any ? 14 : 0;
+}
+
+const std::u16string* LabelOf(const Toolbar& t, const TBBUTTON& b) {
+  if (b.iString < 0 || static_cast<std::size_t>(b.iString) >= t.strings.size()) return nullptr;
+  return &t.strings[static_cast<std::size_t>(b.iString)];
+}
+
+// The rectangles of the buttons, left to right; hidden buttons are empty.
+std::vector<RECT> Rects(HWND h, const Toolbar& t) {
+  std::vector<RECT> out;
+  HDC dc = GetDC(h);
+  int x = 0;
+  int height = std::max<int>(t.buttonSize.cy, t.bitmapSize.cy + 7 + TextHeight(t));
+  for (auto& b : t.buttons) {
+    if (b.fsState & TBSTATE_HIDDEN) {
+      out.push_back(RECT{x, 0, x, 0});
+      continue;
+    }
+    int w;
+    if (b.fsStyle & TBSTYLE_SEP) {
+      w = kSeparatorWidth;
+    } else {
+      w = std::max<int>(t.buttonSize.cx, t.bitmapSize.cx + 7);
+      if (const std::u16string* label = LabelOf(t, b)) {
+        SIZE s;
+        GetTextExtentPoint32W(dc, *label, &s);
+        w = std::max<int>(w, s.cx + 8);
+      }
+      if (b.fsStyle & TBSTYLE_DROPDOWN) w += kDropArrow;
+    }
+    out.push_back(RECT{x, 2, x + w, 2 + height});
+    x += w;
+  }
+  ReleaseDC(h, dc);
+  return out;
+}
+
+LRESULT Notify(HWND h, Toolbar& t, int code, int item, const TBBUTTON* button = nullptr,
+               RECT rect = {}) {
+  NMTOOLBAR nm;
+  nm.hdr.hwndFrom = h;
+  nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(h));
+  nm.hdr.code = code;
+  nm.iItem = item;
+  if (button) nm.tbButton = *button;
+  nm.rcButton = rect;
+  HWND to = t.notify;
+  if (!IsWindow(to)) return 0;
+  return SendMessage(to, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+}
+
+int IndexOf(const Toolbar& t, int command) {
+  for (std::size_t i = 0; i < t.buttons.size(); ++i)
+    if (t.buttons[i].idCommand == command && !(t.buttons[i].fsStyle & TBSTYLE_SEP))
+      return static_cast<int>(i);
+  return -1;
+}
+
+// Adds strings from a module's string resource (the first character is the
+// separator) or from a list of texts each ended by a zero, the list by two.
+LRESULT AddStrings(Toolbar& t, WPARAM module, LPARAM source) {
+  LRESULT first = static_cast<LRESULT>(t.strings.size());
+  std::vector<std::string> parts;
+  if (module) {
+    std::string text;
+    if (!LoadString(HandleFromValue<HINSTANCE>(module), static_cast<UINT>(source), &text) ||
+        text.empty())
+      return -1;
+    char sep = text[0];
+    std::size_t pos = 1;
+    while (pos < text.size()) {
+      std::size_t end = text.find(sep, pos);
+      if (end == std::string::npos) end = text.size();
+      if (end == pos) break;  // two separators end the list
+      parts.push_back(text.substr(pos, end - pos));
+      pos = end + 1;
+    }
+  } else {
+    const char* p = reinterpret_cast<const char*>(source);
+    if (!p) return -1;
+    for (int guard = 0; *p && guard < 1024; ++guard) {
+      parts.emplace_back(p);
+      p += parts.back().size() + 1;
+    }
+  }
+  for (auto& s : parts) t.strings.push_back(AnsiToWide(s));
+  return parts.empty() ? -1 : first;
+}
+
+bool DeleteButton(HWND h, Toolbar& t, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= t.buttons.size()) return false;
+  TBBUTTON b = t.buttons[static_cast<std::size_t>(index)];
+  Notify(h, t, TBN_DELETINGBUTTON, b.idCommand, &b);
+  // The notification may have changed the toolbar: find the button again.
+  auto it = std::find_if(t.buttons.begin(), t.buttons.end(), [&](const TBBUTTON& x) {
+    return x.idCommand == b.idCommand && x.fsStyle == b.fsStyle && x.iBitmap == b.iBitmap;
+  });
+  if (it == t.buttons.end()) return false;
+  t.buttons.erase(it);
+  t.pressed = -1;
+  InvalidateRect(h, nullptr, TRUE);
+  return true;
+}
+
+void Paint(HWND h, Toolbar& t) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  RECT rc;
+  GetClientRect(h, &rc);
+  FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
+  auto rects = Rects(h, t);
+  SetBkMode(dc, TRANSPARENT);
+  for (std::size_t i = 0; i < t.buttons.size(); ++i) {
+    const TBBUTTON& b = t.buttons[i];
+    RECT r = rects[i];
+    if (r.right == r.left) continue;
+    if (b.fsStyle & TBSTYLE_SEP) {
+      RECT line{r.left + 3, r.top + 2, r.left + 4, r.bottom - 2};
+      FillRect(dc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
+      line.left++, line.right++;
+      FillRect(dc, &line, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+      continue;
+    }
+    bool down = (b.fsState & TBSTATE_CHECKED) || static_cast<int>(i) == t.pressed;
+    if (b.fsState & TBSTATE_CHECKED) {
+      RECT in{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+      FillRect(dc, &in, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+    }
+    if (down) {
+      RECT top{r.left, r.top, r.right, r.top + 1}, left{r.left, r.top, r.left + 1, r.bottom};
+      RECT bottom{r.left, r.bottom - 1, r.right, r.bottom},
+          right{r.right - 1, r.top, r.right, r.bottom};
+      FillRect(dc, &top, GetSysColorBrush(COLOR_BTNSHADOW));
+      FillRect(dc, &left, GetSysColorBrush(COLOR_BTNSHADOW));
+      FillRect(dc, &bottom, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+      FillRect(dc, &right, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+    }
+    int content = r.right - r.left - ((b.fsStyle & TBSTYLE_DROPDOWN) ? kDropArrow : 0);
+    int off = down ? 1 : 0;
+    ImageList_Draw(t.images, b.iBitmap, dc, r.left + (content - t.bitmapSize.cx) / 2 + off,
+                   r.top + 3 + off, ILD_TRANSPARENT);
+    if (const std::u16string* label = LabelOf(t, b)) {
+      RECT tr{r.left + off, r.top + t.bitmapSize.cy + 4 + off, r.left + content + off, r.bottom};
+      SetTextColor(dc, GetSysColor((b.fsState & TBSTATE_ENABLED) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+      DrawTextW(dc, *label, &tr, DT_SINGLELINE | DT_CENTER | DT_TOP | DT_NOPREFIX);
+    }
+    if (b.fsStyle & TBSTYLE_DROPDOWN) {
+      int ax = r.right - kDropArrow + 2, ay = r.top + (r.bottom - r.top) / 2 - 1;
+      for (int k = 0; k < 3; ++k) {
+        RECT arrow{ax + k, ay + k, ax + 5 - k, ay + k + 1};
+        FillRect(dc, &arrow, GetSysColorBrush(COLOR_BTNTEXT));
+      }
+    }
+  }
+  EndPaint(h, &ps);
+}
+
+int HitButton(HWND h, Toolbar& t, POINT p) {
+  auto rects = Rects(h, t);
+  for (std::size_t i = 0; i < rects.size(); ++i)
+    if (p.x >= rects[i].left && p.x < rects[i].right && p.y >= rects[i].top &&
+        p.y < rects[i].bottom)
+      return static_cast<int>(i);
+  return -1;
+}
+
+// The customise dialog, driven by a script: each change is asked of the
+// notification window first and reported to it afterwards.
+class Customize : public ToolbarCustomizeSession {
+ public:
+  Customize(HWND h, std::shared_ptr<Toolbar> t) : h_(h), t_(std::move(t)) {}
+
+  std::vector<int> Buttons() const override {
+    std::vector<int> out;
+    for (auto& b : t_->buttons) out.push_back(b.idCommand);
+    return out;
+  }
+  std::vector<int> Available() override {
+    std::vector<int> out;
+    for (int i = 0; i < 512; ++i) {
+      NMTOOLBAR nm;
+      nm.hdr = NMHDR{h_, static_cast<UINT_PTR>(GetDlgCtrlID(h_)), TBN_GETBUTTONINFOA};
+      nm.iItem = i;
+      char text[128] = {};
+      nm.pszText = text;
+      nm.cchText = sizeof text - 1;
+      if (!IsWindow(t_->notify) ||
+          SendMessage(t_->notify, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm)) != TRUE)
+        break;
+      if (IndexOf(*t_, nm.tbButton.idCommand) < 0) {
+        out.push_back(nm.tbButton.idCommand);
+        offered_.push_back(nm.tbButton);
+      }
+    }
+    return out;
+  }
+  bool Remove(int index) override {
+    if (index < 0 || static_cast<std::size_t>(index) >= t_->buttons.size()) return false;
+    if (Notify(h_, *t_, TBN_QUERYDELETE, index, &t_->buttons[static_cast<std::size_t>(index)]) !=
+        TRUE)
+      return false;
+    TBBUTTON b = t_->buttons[static_cast<std::size_t>(index)];
+    if (!DeleteButton(h_, *t_, index)) return false;
+    offered_.push_back(b);
+    Changed();
+    return true;
+  }
+  bool Move(int from, int to) override {
+    int n = static_cast<int>(t_->buttons.size());
+    if (from < 0 || from >= n || to < 0 || to >= n) return false;
+    if (Notify(h_, *t_, TBN_QUERYDELETE, from, &t_->buttons[static_cast<std::size_t>(from)]) !=
+            TRUE ||
+        Notify(h_, *t_, TBN_QUERYINSERT, to, &t_->buttons[static_cast<std::size_t>(from)]) != TRUE)
+      return false;
+    TBBUTTON b = t_->buttons[static_cast<std::size_t>(from)];
+    t_->buttons.erase(t_->buttons.begin() + from);
+    t_->buttons.insert(t_->buttons.begin() + to, b);
+    Changed();
+    return true;
+  }
+  bool Add(int command, int to) override {
+    auto it = std::find_if(offered_.begin(), offered_.end(),
+                           [&](const TBBUTTON& b) { return b.idCommand == command; });
+    if (it == offered_.end() || to < 0 || static_cast<std::size_t>(to) > t_->buttons.size())
+      return false;
+    if (Notify(h_, *t_, TBN_QUERYINSERT, to, &*it) != TRUE) return false;
+    TBBUTTON b = *it;
+    offered_.erase(it);
+    t_->buttons.insert(t_->buttons.begin() + to, b);
+    Changed();
+    return true;
+  }
+  void Reset() override {
+    Notify(h_, *t_, TBN_RESET, 0);
+    InvalidateRect(h_, nullptr, TRUE);
+  }
+
+ private:
+  void Changed() {
+    InvalidateRect(h_, nullptr, TRUE);
+    Notify(h_, *t_, TBN_TOOLBARCHANGE, 0);
+  }
+  HWND h_;
+  std::shared_ptr<Toolbar> t_;
+  std::vector<TBBUTTON> offered_;
+};
+
+LRESULT ToolbarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  auto& table = Toolbars();
+  if (msg == WM_NCCREATE) {
+    auto t = table.Create(h);
+    auto* cs = reinterpret_cast<const CREATESTRUCT*>(l);
+    t->notify = cs ? cs->hwndParent : nullptr;
+    return DefWindowProc(h, msg, w, l);
+  }
+  auto tp = table.Find(h);
+  if (!tp) return DefWindowProc(h, msg, w, l);
+  Toolbar& t = *tp;
+  auto button = [&](WPARAM command) -> TBBUTTON* {
+    int i = IndexOf(t, static_cast<int>(command));
+    return i < 0 ? nullptr : &t.buttons[static_cast<std::size_t>(i)];
+  };
+  switch (msg) {
+    case WM_NCDESTROY:
+      table.Remove(h);
+      return 0;
+    case WM_PAINT:
+      Paint(h, t);
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      int i = HitButton(h, t, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
+      if (i < 0) return 0;
+      TBBUTTON b = t.buttons[static_cast<std::size_t>(i)];
+      if ((b.fsStyle & TBSTYLE_SEP) || !(b.fsState & TBSTATE_ENABLED)) return 0;
+      if (b.fsStyle & TBSTYLE_DROPDOWN) {
+        auto rects = Rects(h, t);
+        Notify(h, t, TBN_DROPDOWN, b.idCommand, &b, rects[static_cast<std::size_t>(i)]);
+        return 0;
+      }
+      t.pressed = i;
+      SetCapture(h);
+      InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    }
+    case WM_LBUTTONUP: {
+      int was = std::exchange(t.pressed, -1);
+      if (GetCapture() == h) ReleaseCapture();
+      InvalidateRect(h, nullptr, TRUE);
+      if (was < 0 || HitButton(h, t, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}) != was) return 0;
+      TBBUTTON& b = t.buttons[static_cast<std::size_t>(was)];
+      if (b.fsStyle & TBSTYLE_CHECK) b.fsState ^= TBSTATE_CHECKED;
+      int command = b.idCommand;
+      if (IsWindow(t.notify))
+        SendMessage(t.notify, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command), BN_CLICKED),
+                    reinterpret_cast<LPARAM>(h));
+      return 0;
+    }
+    case TB_BUTTONSTRUCTSIZE:
+      return 0;
+    case TB_SETPARENT:
+      return static_cast<LRESULT>(HandleValue(std::exchange(t.notify, HandleFromValue<HWND>(w))));
+    case TB_INSERTBUTTON:
+    case TB_ADDBUTTONS: {
+      if (!l) return FALSE;
+      auto* src = reinterpret_cast<const TBBUTTON*>(l);
+      std::size_t count = msg == TB_ADDBUTTONS ? static_cast<std::size_t>(w) : 1;
+      std::size_t at =
+          msg == TB_ADDBUTTONS ? t.buttons.size() : std::min<std::size_t>(w, t.buttons.size());
+      t.buttons.insert(t.buttons.begin() + static_cast<std::ptrdiff_t>(at), src, src + count);
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    }
+    case TB_DELETEBUTTON:
+      return DeleteButton(h, t, static_cast<int>(w)) ? TRUE : FALSE;
+    case TB_GETBUTTON:
+      if (!l || w >= t.buttons.size()) return FALSE;
+      *reinterpret_cast<TBBUTTON*>(l) = t.buttons[w];
+      return TRUE;
+    case TB_BUTTONCOUNT:
+      return static_cast<LRESULT>(t.buttons.size());
+    case TB_COMMANDTOINDEX:
+      return IndexOf(t, static_cast<int>(w));
+    case TB_CHECKBUTTON:
+    case TB_ENABLEBUTTON:
+    case TB_PRESSBUTTON:
+    case TB_HIDEBUTTON: {
+      TBBUTTON* b = button(w);
+      if (!b) return FALSE;
+      BYTE bit = msg == TB_CHECKBUTTON    ? TBSTATE_CHECKED
+                 : msg == TB_ENABLEBUTTON ? TBSTATE_ENABLED
+                 : msg == TB_PRESSBUTTON  ? TBSTATE_PRESSED
+                                          : TBSTATE_HIDDEN;
+      b->fsState = static_cast<BYTE>(LOWORD(static_cast<std::uintptr_t>(l)) ? (b->fsState | bit)
+                                                                            : (b->fsState & ~bit));
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    }
+    case TB_ISBUTTONCHECKED: {
+      TBBUTTON* b = button(w);
+      return b ? (b->fsState & TBSTATE_CHECKED) != 0 : -1;
+    }
+    case TB_GETSTATE: {
+      TBBUTTON* b = button(w);
+      return b ? b->fsState : -1;
+    }
+    case TB_SETSTATE: {
+      TBBUTTON* b = button(w);
+      if (!b) return FALSE;
+      b->fsState = static_cast<BYTE>(LOWORD(static_cast<std::uintptr_t>(l)));
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    }
+    case TB_ADDSTRING: {
+      LRESULT r = AddStrings(t, w, l);
+      InvalidateRect(h, nullptr, TRUE);
+      return r;
+    }
+    case TB_GETITEMRECT:
+    case TB_GETRECT: {
+      int i = msg == TB_GETRECT ? IndexOf(t, static_cast<int>(w)) : static_cast<int>(w);
+      if (!l || i < 0 || static_cast<std::size_t>(i) >= t.buttons.size()) return FALSE;
+      *reinterpret_cast<RECT*>(l) = Rects(h, t)[static_cast<std::size_t>(i)];
+      return TRUE;
+    }
+    case TB_SETBUTTONSIZE:
+      t.buttonSize =
+          SIZE{LOWORD(static_cast<std::uintptr_t>(l)), HIWORD(static_cast<std::uintptr_t>(l))};
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    case TB_GETBUTTONSIZE: {
+      auto rects = Rects(h, t);
+      LONG height = std::max<LONG>(t.buttonSize.cy, t.bitmapSize.cy + 7 + TextHeight(t));
+      return MAKELPARAM(static_cast<WORD>(t.buttonSize.cx), static_cast<WORD>(height));
+    }
+    case TB_SETBITMAPSIZE:
+      t.bitmapSize =
+          SIZE{LOWORD(static_cast<std::uintptr_t>(l)), HIWORD(static_cast<std::uintptr_t>(l))};
+      return TRUE;
+    case TB_SETIMAGELIST:
+      return static_cast<LRESULT>(HandleValue(
+          std::exchange(t.images, HandleFromValue<HIMAGELIST>(static_cast<std::uintptr_t>(l)))));
+    case TB_GETIMAGELIST:
+      return static_cast<LRESULT>(HandleValue(t.images));
+    case TB_SETHOTIMAGELIST:
+      return static_cast<LRESULT>(HandleValue(
+          std::exchange(t.hot, HandleFromValue<HIMAGELIST>(static_cast<std::uintptr_t>(l)))));
+    case TB_GETHOTIMAGELIST:
+      return static_cast<LRESULT>(HandleValue(t.hot));
+    case TB_GETTOOLTIPS:
+      return 0;
+    case TB_AUTOSIZE: {
+      HWND parent = GetParent(h);
+      RECT pr{0, 0, 0, 0};
+      if (parent) GetClientRect(parent, &pr);
+      LONG height = std::max<LONG>(t.buttonSize.cy, t.bitmapSize.cy + 7 + TextHeight(t)) + 4;
+      SetWindowPos(h, nullptr, 0, 0, pr.right, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+      return 0;
+    }
+    case TB_CUSTOMIZE: {
+      if (t.customizing) return 0;
+      t.customizing = true;
+      Notify(h, t, TBN_BEGINADJUST, 0);
+      Customize session(h, tp);
+      if (tCustomize) tCustomize(session);
+      if (IsWindow(h)) Notify(h, t, TBN_ENDADJUST, 0);
+      t.customizing = false;
+      return 0;
+    }
+  }
+  return DefWindowProc(h, msg, w, l);
+}
+
+}  // namespace
+
+ToolbarCustomizeDriver SetToolbarCustomizeDriver(ToolbarCustomizeDriver driver) {
+  return std::exchange(tCustomize, std::move(driver));
+}
+
+void RegisterToolbarClass() {
+  RegisterSystemClass(TOOLBARCLASSNAME, CS_DBLCLKS, &ToolbarProc, nullptr,
+                      LoadCursor(nullptr, IDC_ARROW));
+}
+
+}  // namespace host::win
