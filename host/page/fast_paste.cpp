@@ -216,15 +216,22 @@ bool ApplyInsertedTags(Node* holder, const Node* context, std::u16string_view h)
           }
           if (k == d.size()) break;
           char16_t c = d[k];
-          if (NeedsEscape(c, pre)) {
+          if (NeedsEscape(c)) {
             scratch.clear();
             AppendEscapedChar(c, scratch, pre);
-            if (!match(scratch)) return false;
+            if (!match(scratch)) {
+              if (c != u'\n') return false;
+              // A line feed the paste left out.
+              dropped = true;
+              continue;
+            }
+            // The parse of a line feed written as a space is a space.
+            if (c == u'\n' && !pre) {
+              c = u' ';
+              dropped = true;
+            }
           } else if (j < h.size() && h[j] == c) {
             ++j;
-          } else if (c == u'\n') {
-            dropped = true;
-            continue;
           } else {
             return false;
           }

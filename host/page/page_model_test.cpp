@@ -27,7 +27,8 @@ ComPtr<IHTMLTxtRange> RangeAt(const Page& p, std::size_t s, std::size_t e) {
   return p.document()->get_selection()->createRange().Query<IHTMLTxtRange>();
 }
 
-// A structural dump that also shows how text is split into nodes.
+// A structural dump that also shows how text is split into nodes; text as
+// the serializer writes it.
 std::u16string Dump(const Node* root) {
   std::u16string out;
   for (const Node* n = root->first(); n; n = n->NextInOrder(root)) {
@@ -36,8 +37,11 @@ std::u16string Dump(const Node* root) {
       out += u"<" + n->tag();
       for (const Attr& a : n->attrs()) out += u" " + a.name + u"=" + a.value;
       out += u">";
+    } else if (n->IsText()) {
+      out += u"#";
+      AppendText(n, 0, n->data().size(), out);
     } else {
-      out += u"#" + n->data();
+      out += u"!" + n->data();
     }
     out += u"\n";
   }
@@ -172,6 +176,7 @@ TEST(Serializer, Forms) {
       {"<p id=s3 class=\"a b\" title='x\"y&z<>'>t</p>",
        u"<P id=s3 class=\"a b\" title=\"x&quot;y&amp;z&lt;&gt;\">t</P>"},
       {"a&nbsp;b &amp; c &lt; d &gt;", u"a&nbsp;b &amp; c &lt; d &gt;"},
+      {"<p title='two\nlines'>one\ntwo</p>", u"<P title=\"two&#10;lines\">one two</P>"},
       {"<div>\n <p>x</p>\n <p>y</p>\n</div>", u"<DIV><P>x</P><P>y</P></DIV>"},
       {"<my-Widget Foo=1>w</my-Widget>", u"<my-Widget foo=1>w</my-Widget>"},
       {"<BR><input disabled>", u"<BR><INPUT disabled>"},

@@ -1,6 +1,8 @@
 // Helpers shared by the page model's tests: corpus access, the marking walk as a reference.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -31,7 +33,11 @@ inline const std::vector<std::string>& CorpusNames() {
 }
 
 inline std::string Corpus(const std::string& name) {
-  return ReadFile(SourceDir() + "/host/page/testdata/" + name + ".html");
+  std::string path = SourceDir() + "/host/page/testdata/" + name + ".html";
+  std::string bytes = ReadFile(path);
+  if (bytes.empty())
+    ADD_FAILURE() << "missing corpus file " << path << " (set MARGINO_TEST_SOURCE_DIR)";
+  return bytes;
 }
 
 // The tag remover of the marking algorithm: a nesting counter on '<' and '>'.

@@ -39,6 +39,14 @@ void AppendAttrValue(const std::u16string& v, std::u16string& out) {
       case 0xA0:
         out += u"&nbsp;";
         break;
+      // Line breaks are written as references so that removing them from the
+      // markup cannot change the value.
+      case u'\n':
+        out += u"&#10;";
+        break;
+      case u'\r':
+        out += u"&#13;";
+        break;
       default:
         out += c;
     }
@@ -161,11 +169,10 @@ bool IsRawTextParent(const Node* p) { return HasTagFlag(p, kTagRawText); }
 void AppendEscapedChar(char16_t c, std::u16string& out, bool preformatted) {
   switch (c) {
     case u'\n':
-      if (preformatted) {
+      if (preformatted)
         out += u"&#10;";
-        return;
-      }
-      out += c;
+      else
+        out += u' ';
       break;
     case u'&':
       out += u"&amp;";
@@ -198,7 +205,7 @@ void AppendText(const Node* t, std::size_t from, std::size_t to, std::u16string&
   bool pre = InPreformatted(t);
   for (std::size_t i = from; i < to; ++i) {
     char16_t c = d[i];
-    if (NeedsEscape(c, pre))
+    if (NeedsEscape(c))
       AppendEscapedChar(c, out, pre);
     else
       out += c;

@@ -23,9 +23,9 @@ void AppendEscapedChar(char16_t c, std::u16string& out, bool preformatted = fals
 // Inside PRE, TEXTAREA or LISTING, where line feeds are written as references
 // so that removing line breaks from the markup cannot change the text.
 bool InPreformatted(const Node* n);
-inline bool NeedsEscape(char16_t c, bool preformatted) {
-  return c == u'&' || c == u'<' || c == u'>' || c == 0xA0 || c == u'\r' ||
-         (preformatted && c == u'\n');
+// Outside them a line feed is written as the space it shows as, for the same reason.
+inline bool NeedsEscape(char16_t c) {
+  return c == u'&' || c == u'<' || c == u'>' || c == 0xA0 || c == u'\r' || c == u'\n';
 }
 bool IsRawTextParent(const Node* parent);
 
