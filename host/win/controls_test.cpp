@@ -321,7 +321,9 @@ TEST(ModalBoxes, ShownAsWindowsWhileAnsweredByTheScript) {
     for (; child; child = GetWindow(child, GW_HWNDNEXT))
       seen.push_back(GetClassName(child) + ":" + GetWindowText(child));
     // The owner is disabled while its box is up.
-    if (GetWindow(box, GW_OWNER) == parent.hwnd) EXPECT_FALSE(IsWindowEnabled(parent.hwnd));
+    if (GetWindow(box, GW_OWNER) == parent.hwnd) {
+      EXPECT_FALSE(IsWindowEnabled(parent.hwnd));
+    }
   });
   EXPECT_EQ(MessageBox(parent.hwnd, u"error 3", u"Fehler", MB_OK | MB_ICONERROR), IDOK);
   EXPECT_EQ(InputBox(u"Name", u"Your name", u"someone"), u"Anna");
