@@ -196,6 +196,19 @@ TEST_F(BarutilTest, HookLeavesTheNotificationWindowAndChainsTheProcedure) {
   EXPECT_EQ(GetWindowProc(owner), WndProcFromFunction(&BrowserOwnerProc));
 }
 
+TEST_F(BarutilTest, HookWorksWithTheHostToolbarControl) {
+  HWND real = CreateWindowEx(0, TOOLBARCLASSNAME, "", WS_CHILD, 0, 0, 500, 30, frame, nullptr,
+                             nullptr, nullptr);
+  ASSERT_TRUE(real);
+  SendMessage(real, TB_SETPARENT, HandleValue(owner), 0);
+  Client& c = NewClient("marker");
+  ASSERT_TRUE(HookToolbarOwner(real, &c));
+  EXPECT_EQ(c.GetHookedWnd(), owner);
+  // Still the owner: setting it to the frame answers the owner.
+  EXPECT_EQ(SendMessage(real, TB_SETPARENT, HandleValue(frame), 0),
+            static_cast<LRESULT>(HandleValue(owner)));
+}
+
 TEST_F(BarutilTest, HookFailsWithoutAnOwnerWindowOrProcedure) {
   Client c("marker", &trace);
   toolbarState.notify = nullptr;

@@ -329,11 +329,14 @@ TEST(ModalBoxes, ShownAsWindowsWhileAnsweredByTheScript) {
   EXPECT_EQ(InputBox(u"Name", u"Your name", u"someone"), u"Anna");
   host::win::SetModalBoxObserver(nullptr);
   EXPECT_TRUE(IsWindowEnabled(parent.hwnd));
+  EXPECT_EQ(GetForegroundWindow(), parent.hwnd);  // active again after its box
   EXPECT_EQ(seen, (std::vector<std::string>{"MarginoModalBox|Fehler|shown", "BUTTON:OK",
                                             "MarginoModalBox|Name|shown", "BUTTON:Cancel",
                                             "BUTTON:OK", "EDIT:Anna"}));
   EXPECT_EQ(FindWindow("MarginoModalBox", ""), nullptr);
-  EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string& s) { return s.find("MarginoModalBox") == 0; }), 2);
+  EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
+                          [](const std::string& s) { return s.find("MarginoModalBox") == 0; }),
+            2);
   auto log = host::ModalLog();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].box.text, u"error 3");

@@ -246,8 +246,9 @@ class WindowedPresenter : public ModalPresenter {
       if (tObserver) tObserver(hwnd);
       reply = ModalReply{DefaultButton(box), box.preset};
     }
-    if (IsWindow(hwnd)) DestroyWindow(hwnd);
+    // The owner is enabled first, so that it is active again when the box goes.
     if (ownerEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);
+    if (IsWindow(hwnd)) DestroyWindow(hwnd);
     if (state->font) DeleteObject(ToGdiObj(state->font));
     return reply;
   }

@@ -877,7 +877,24 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   if (!(flags & SWP_NOACTIVATE) && !(w->style & WS_CHILD) && (w->style & WS_VISIBLE))
     SetActiveWindow(hwnd);
   if (flags & SWP_HIDEWINDOW) {
-    if (GetActiveWindow() == hwnd) SetActiveWindow(nullptr);
+    // Activation passes to the owner, else to the next window of the thread.
+    if (GetActiveWindow() == hwnd) {
+      HWND next = nullptr;
+      {
+        auto& d = D();
+        Lock lock(d.mutex);
+        auto usable = [&](HWND c) {
+          auto it = d.windows.find(HandleValue(c));
+          return c != hwnd && it != d.windows.end() && it->second->queue == w->queue &&
+                 !it->second->destroying && VisibleChain(*it->second) &&
+                 !(it->second->style & WS_DISABLED);
+        };
+        if (w->owner && usable(w->owner)) next = w->owner;
+        for (HWND c : d.topLevel)
+          if (!next && usable(c)) next = c;
+      }
+      SetActiveWindow(next);
+    }
     HWND focus = GetFocus();
     if (focus && (focus == hwnd || IsChild(hwnd, focus))) SetFocus(nullptr);
   }
@@ -1348,6 +1365,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_MOUSEACTIVATE:
       return 1;  // MA_ACTIVATE
+    case WM_NCACTIVATE:
+      PaintFrame(hwnd);
+      return TRUE;
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) SetFocus(hwnd);
       return 0;
