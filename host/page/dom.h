@@ -94,6 +94,9 @@ class Node {
   // Where the latest text model keeps this element's span.
   std::uint64_t spanStamp = 0;
   std::uint32_t spanIndex = 0;
+  // Where the latest layout keeps this element's box.
+  std::uint64_t layoutStamp = 0;
+  std::uint32_t layoutIndex = 0;
 
  private:
   friend class NodeRef;

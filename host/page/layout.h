@@ -1,10 +1,13 @@
-// Placement of the page's text in lines at the viewport's width.
+// Block and inline flow of the page at the viewport's width, and painting of the result.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
+#include "host/page/css.h"
 #include "host/page/document.h"
+#include "host/page/font.h"
+#include "host/page/painter.h"
 
 namespace page {
 
@@ -12,29 +15,43 @@ struct Rect {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// A simple line layout over the text model: fixed advance per character,
-// word wrap at the viewport's width, a new line at every line break. An
-// element's box is the union of the line pieces of its text.
-// TODO(layout): CSS boxes, pango measurement and painting are not built yet.
 class Layout {
  public:
-  static constexpr int kCharWidth = 8;
-  static constexpr int kLineHeight = 16;
-  static constexpr int kMargin = 8;
-
-  Layout(Document& doc, int viewportWidth);
-  // In document coordinates; false when the element has no text in the body.
+  // Lays the body out in document coordinates; text is measured with fonts.
+  Layout(Document& doc, int viewportWidth, FontMetrics& fonts = SharedFonts());
+  // Block elements: their block box; inline elements: the union of their
+  // pieces on every line. False for elements that show nothing.
   bool BoxOf(const Node* n, Rect* r) const;
   int contentWidth() const { return width_; }
-  int contentHeight() const { return static_cast<int>(lines_.size()) * kLineHeight + 2 * kMargin; }
+  int contentHeight() const { return height_; }
+  // Draws the part of the page under the view; selection in text positions.
+  void Paint(Painter& p, int scrollX, int scrollY, int viewWidth, int viewHeight,
+             std::size_t selStart, std::size_t selEnd) const;
 
  private:
-  struct Line {
-    std::size_t start, end;  // text positions
+  struct Fragment {
+    double x, top, width, height, baseline;
+    std::u16string text;
+    std::uint32_t style;
+    Node* node;              // text node
+    std::uint32_t from, to;  // offsets in the node's data
   };
+  struct Block {
+    const Node* node;
+    double x, top, width, height;
+    std::uint32_t style;
+  };
+  static FontSpec FontOf(const ComputedStyle& s);
+
   Document& doc_;
-  int width_;
-  std::vector<Line> lines_;
+  FontMetrics& fonts_;
+  int width_ = 0, height_ = 0;
+  std::vector<ComputedStyle> styles_;
+  std::vector<Fragment> fragments_;
+  std::vector<Block> blocks_;
+  std::uint64_t stamp_ = 0;
+  std::vector<Rect> boxes_;  // per element, by Node::layoutIndex
+  std::vector<bool> hasBox_;
 };
 
 }  // namespace page

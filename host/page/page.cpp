@@ -40,4 +40,21 @@ void Page::FireEvent(const EventInit& init) const {
 
 std::u16string Page::BodyHtml() const { return InnerHtml(doc_->doc().body()); }
 
+void Page::Paint(Painter& painter) const {
+  DocumentObject& d = *doc_;
+  const TextModel& tm = d.doc().Text();
+  std::size_t s = 0, e = 0;
+  if (d.selectionActive()) {
+    s = std::min(d.selection().start, tm.size());
+    e = std::min(d.selection().end, tm.size());
+  }
+  d.layout().Paint(painter, d.scrollX, d.scrollY, d.viewportWidth, d.viewportHeight, s, e);
+}
+
+bool Page::PaintToPng(const std::string& path) const {
+  CairoPainter painter(doc_->viewportWidth, doc_->viewportHeight);
+  Paint(painter);
+  return painter.WritePng(path);
+}
+
 }  // namespace page

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/page/page_objects.h"
+#include "host/page/painter.h"
 
 namespace page {
 
@@ -31,6 +32,10 @@ class Page {
   void Select(std::size_t start, std::size_t end) const { doc_->SetSelection(start, end); }
   std::u16string BodyText() const { return doc_->doc().Text().text(); }
   std::u16string BodyHtml() const;
+  // Lays out and draws the view (viewport size, scroll position, selection).
+  void Paint(Painter& painter) const;
+  // False when the file cannot be written.
+  bool PaintToPng(const std::string& path) const;
 
  private:
   ComPtr<DocumentObject> doc_;

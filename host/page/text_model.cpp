@@ -58,6 +58,10 @@ TextModel::TextModel(Node* root) : root_(root), stamp_(++gStamps) {
       }
     }
     runs_.push_back({start, len, node, off, isBreak});
+    if (node->IsText() && node->spanStamp != stamp_) {
+      node->spanStamp = stamp_;
+      node->spanIndex = static_cast<std::uint32_t>(runs_.size() - 1);
+    }
   };
   auto flush = [&]() {
     if (b.pendingBreak) {
@@ -213,6 +217,18 @@ bool TextModel::ElementSpan(const Node* e, std::size_t* start, std::size_t* end)
   *start = sp->start;
   *end = sp->end;
   return true;
+}
+
+std::size_t TextModel::TextPositionOf(const Node* t, std::size_t offset) const {
+  if (t->spanStamp != stamp_ || t->spanIndex >= runs_.size()) return std::u16string::npos;
+  std::size_t last = std::u16string::npos;
+  for (std::size_t i = t->spanIndex; i < runs_.size() && runs_[i].node == t; ++i) {
+    const Run& r = runs_[i];
+    if (offset < r.offset) return r.textStart;
+    if (offset < r.offset + r.length) return r.textStart + (offset - r.offset);
+    last = r.textStart + r.length;
+  }
+  return last;
 }
 
 std::size_t TextModel::PositionOf(DomPoint p) const {

@@ -29,6 +29,8 @@ class TextModel {
   bool ElementSpan(const Node* e, std::size_t* start, std::size_t* end) const;
   // The text position of a DOM point.
   std::size_t PositionOf(DomPoint p) const;
+  // The text position of an offset in a text node; npos when it shows nothing.
+  std::size_t TextPositionOf(const Node* text, std::size_t offset) const;
 
  private:
   struct Run {

@@ -1,0 +1,79 @@
+// The CSS the page model understands: values, selectors, and the cascade into computed styles.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/page/dom.h"
+#include "host/page/style_sheet.h"
+
+namespace page {
+
+struct Color {
+  std::uint8_t r = 0, g = 0, b = 0, a = 0;  // a = 0: none
+  bool none() const { return a == 0; }
+  friend bool operator==(const Color&, const Color&) = default;
+};
+
+enum class Display : std::uint8_t { Inline, Block, None };
+enum class BorderStyle : std::uint8_t { None, Solid, Dotted, Dashed, Double };
+enum Decoration : std::uint8_t { kUnderline = 1, kOverline = 2, kLineThrough = 4 };
+
+struct ComputedStyle {
+  Display display = Display::Inline;
+  double fontSize = 16;  // px
+  bool bold = false;
+  bool italic = false;
+  Color color{0, 0, 0, 255};
+  Color background;
+  std::uint8_t decoration = 0;
+  double letterSpacing = 0;  // px
+  double verticalShift = 0;  // px upwards
+  double borderBottomWidth = 0;
+  Color borderBottomColor;
+  BorderStyle borderBottomStyle = BorderStyle::None;
+  double marginTop = 0, marginBottom = 0, marginLeft = 0, marginRight = 0;
+  bool preformatted = false;
+};
+
+bool ParseColor(std::u16string_view v, Color* out);
+// A length in px; unitless numbers count as px, as the old platform's quirks did.
+bool ParseLength(std::u16string_view v, double fontSize, double* out);
+
+// Selectors of type, class and id, compounds of them, and descendant chains.
+class Selector {
+ public:
+  static bool Parse(std::u16string_view text, Selector* out);
+  bool Matches(const Node* e) const;
+  std::uint32_t specificity() const { return specificity_; }
+
+ private:
+  struct Compound {
+    std::u16string tag;  // lower case; empty for any
+    std::u16string id;
+    std::vector<std::u16string> classes;
+  };
+  static bool MatchesCompound(const Compound& c, const Node* e);
+  std::vector<Compound> parts_;  // left to right
+  std::uint32_t specificity_ = 0;
+};
+
+// Computes the styles of a document's elements from the user agent's rules,
+// the sheets in order and style attributes.
+class StyleResolver {
+ public:
+  explicit StyleResolver(const std::vector<std::shared_ptr<StyleSheet>>& sheets);
+  ComputedStyle Compute(const Node* e, const ComputedStyle& parent) const;
+
+ private:
+  struct Rule {
+    Selector selector;
+    std::u16string declarations;
+    std::uint32_t order;
+  };
+  std::vector<Rule> rules_;
+};
+
+}  // namespace page

@@ -1,0 +1,32 @@
+// The one font interface through which layout measures and painting draws text.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+namespace page {
+
+struct FontSpec {
+  double size = 16;  // px
+  bool bold = false;
+  bool italic = false;
+  double letterSpacing = 0;
+  friend bool operator==(const FontSpec&, const FontSpec&) = default;
+};
+
+class FontMetrics {
+ public:
+  virtual ~FontMetrics() = default;
+  // Advance of the text, letter spacing included.
+  virtual double Width(std::u16string_view text, const FontSpec& font) = 0;
+  virtual double Ascent(const FontSpec& font) = 0;
+  virtual double Descent(const FontSpec& font) = 0;
+};
+
+// Pango and fontconfig behind the interface ("Sans", so "Arial" pages get a
+// metric-compatible or close face).
+std::unique_ptr<FontMetrics> MakePangoFonts();
+// The process's shared instance; layout and painting use the same one.
+FontMetrics& SharedFonts();
+
+}  // namespace page
