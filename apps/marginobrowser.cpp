@@ -1,0 +1,62 @@
+// The host's browser program: shows a page, runs scripted sessions, registers server libraries.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host/browser/session.h"
+#include "host/registry/prefix.h"
+#include "platform/system.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: marginobrowser [--prefix DIR] URL [--screenshot PNG]\n"
+               "       marginobrowser [--prefix DIR] --session FILE [--screenshot PNG]\n"
+               "       marginobrowser [--prefix DIR] register|unregister LIBRARY\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string prefix, session, screenshot, url, command, library;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (a == "--prefix") {
+      const char* v = next();
+      if (!v) return Usage();
+      prefix = v;
+    } else if (a == "--session") {
+      const char* v = next();
+      if (!v) return Usage();
+      session = v;
+    } else if (a == "--screenshot") {
+      const char* v = next();
+      if (!v) return Usage();
+      screenshot = v;
+    } else if ((a == "register" || a == "unregister") && command.empty() && url.empty()) {
+      const char* v = next();
+      if (!v) return Usage();
+      command = a;
+      library = v;
+    } else if (!a.empty() && a[0] == '-') {
+      return Usage();
+    } else if (url.empty() && command.empty()) {
+      url = a;
+    } else {
+      return Usage();
+    }
+  }
+  std::string self = GetModuleFileName(nullptr);
+  std::string programDir = self.substr(0, self.rfind('/'));
+  if (!session.empty()) {
+    if (!url.empty() || !command.empty()) return Usage();
+    return host::browser::RunSession({session, prefix, screenshot, programDir});
+  }
+  if (!prefix.empty()) host::UsePrefix(prefix);
+  if (!command.empty()) return host::browser::RegisterLibrary(library, command == "unregister");
+  if (url.empty()) return Usage();
+  return host::browser::ShowAddress(url, screenshot);
+}

@@ -1,0 +1,825 @@
+// Browser windows: window tree, services, helper objects, explorer bars, navigation and its events.
+#include "host/browser/browser_window.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "host/browser/fetch.h"
+#include "host/browser/page_view.h"
+#include "host/browser/transcript.h"
+#include "host/com/activation.h"
+#include "host/page/dom.h"
+#include "platform/controls.h"
+#include "platform/gdi.h"
+#include "platform/registry.h"
+
+namespace host::browser {
+
+namespace {
+
+constexpr int kToolbarHeight = 30;
+constexpr int kStatusHeight = 22;
+
+std::vector<BrowserWindow*>& Windows() {
+  static std::vector<BrowserWindow*> w;
+  return w;
+}
+
+LRESULT StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    HBRUSH face = CreateSolidBrush(RGB(236, 233, 216));
+    FillRect(dc, &rc, face);
+    DeleteObject(ToGdiObj(face));
+    SetBkMode(dc, 1);
+    SetTextColor(dc, RGB(0, 0, 0));
+    TextOutW(dc, 6, 4, GetWindowTextW(hwnd));
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  if (msg == WM_SETTEXT) {
+    LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return r;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// The toolbar's owner answers the toolbar's notifications; the browser's own
+// buttons do nothing more here than the platform's defaults.
+LRESULT OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NOTIFY) return 0;
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+void EnsureClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  WNDCLASS wc;
+  wc.hbrBackground = CreateSolidBrush(RGB(236, 233, 216));
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.lpfnWndProc = WndProcFromFunction(&PlainProc);
+  wc.lpszClassName = "IEFrame";
+  RegisterClass(&wc);
+  wc.lpfnWndProc = WndProcFromFunction(&OwnerProc);
+  wc.lpszClassName = "WorkerW";
+  RegisterClass(&wc);
+  wc.lpfnWndProc = WndProcFromFunction(&StatusProc);
+  wc.lpszClassName = "msctls_statusbar32";
+  RegisterClass(&wc);
+  wc.lpfnWndProc = WndProcFromFunction(&PlainProc);
+  wc.lpszClassName = "BaseBar";
+  RegisterClass(&wc);
+  wc.lpszClassName = "Shell DocObject View";
+  RegisterClass(&wc);
+  WNDCLASS page;
+  page.style = CS_DBLCLKS;
+  page.hCursor = LoadCursor(nullptr, IDC_IBEAM);
+  page.lpszClassName = "Internet Explorer_Server";
+  RegisterClass(&page);
+}
+
+std::u16string LowerW(std::u16string s) {
+  for (auto& c : s)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  return s;
+}
+
+void Report(const std::string& line) {
+  std::fflush(stdout);
+  std::string text = "marginobrowser: " + TranscriptText(line) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+std::string HtmlEscape(const std::string& s) {
+  std::string r;
+  for (char c : s) {
+    if (c == '<')
+      r += "&lt;";
+    else if (c == '>')
+      r += "&gt;";
+    else if (c == '&')
+      r += "&amp;";
+    else
+      r += c;
+  }
+  return r;
+}
+
+}  // namespace
+
+std::vector<BrowserWindow*> OpenWindows() { return Windows(); }
+
+// ---- Services of the window ------------------------------------------------------
+
+// The top-level browser's service provider and shell browser.
+class ShellBrowser final : public IServiceProvider, public IShellBrowser {
+  BROWSER_REFCOUNT
+ public:
+  explicit ShellBrowser(BrowserWindow* w) : window_(w) {}
+  void Detach() { window_ = nullptr; }
+  HRESULT QueryService(REFGUID service, REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    return window_ ? window_->QueryService(service, riid, ppv) : E_FAIL;
+  }
+  HRESULT GetWindow(HWND* phwnd) override {
+    if (!phwnd) return E_POINTER;
+    *phwnd = window_ ? window_->frameWindow() : nullptr;
+    return window_ ? S_OK : E_FAIL;
+  }
+  HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  HWND GetControlWindow(UINT id) override {
+    if (!window_) throw ComError(E_FAIL, "the browser window is closed");
+    if (id == FCW_TOOLBAR) return window_->toolbar();
+    if (id == FCW_STATUS) return window_->statusBar();
+    throw ComError(E_NOTIMPL);
+  }
+  void SetStatusTextSB(const std::u16string& text) override {
+    if (!window_) throw ComError(E_FAIL, "the browser window is closed");
+    window_->SetStatusText(text);
+  }
+
+ private:
+  ~ShellBrowser() = default;
+  void* Query(REFIID riid) {
+    if (riid == IID_IUnknown || riid == IServiceProvider::kIID)
+      return static_cast<IServiceProvider*>(this);
+    if (riid == IOleWindow::kIID || riid == IShellBrowser::kIID)
+      return static_cast<IShellBrowser*>(this);
+    return nullptr;
+  }
+  BrowserWindow* window_;
+};
+
+// The site of an explorer bar: services, the bar area's window, focus changes.
+class BarSite final : public IServiceProvider, public IOleWindow, public IInputObjectSite {
+  BROWSER_REFCOUNT
+ public:
+  explicit BarSite(BrowserWindow* w) : window_(w) {}
+  void Detach() { window_ = nullptr; }
+  HRESULT QueryService(REFGUID service, REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    return window_ ? window_->QueryService(service, riid, ppv) : E_FAIL;
+  }
+  HRESULT GetWindow(HWND* phwnd) override {
+    if (!phwnd) return E_POINTER;
+    *phwnd = window_ ? window_->barArea() : nullptr;
+    return window_ ? S_OK : E_FAIL;
+  }
+  HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  HRESULT OnFocusChangeIS(IUnknown*, BOOL hasFocus) override {
+    Transcript(std::string("bar focus ") + (hasFocus ? "gained" : "lost"));
+    return S_OK;
+  }
+
+ private:
+  ~BarSite() = default;
+  void* Query(REFIID riid) {
+    if (riid == IID_IUnknown || riid == IServiceProvider::kIID)
+      return static_cast<IServiceProvider*>(this);
+    if (riid == IOleWindow::kIID) return static_cast<IOleWindow*>(this);
+    if (riid == IInputObjectSite::kIID) return static_cast<IInputObjectSite*>(this);
+    return nullptr;
+  }
+  BrowserWindow* window_;
+};
+
+// ---- The window ----------------------------------------------------------------------
+
+std::function<BrowserWindow*(const std::string&)>& BrowserWindow::NewWindowHandler() {
+  static std::function<BrowserWindow*(const std::string&)> h;
+  return h;
+}
+
+BrowserWindow::BrowserWindow()
+    : top_(new WebBrowser(this, nullptr, {})),
+      shell_(new ShellBrowser(this)),
+      barSite_(new BarSite(this)) {
+  Windows().push_back(this);
+  CreateWindows();
+  LoadHelperObjects();
+}
+
+BrowserWindow::~BrowserWindow() {
+  Close();
+  auto& w = Windows();
+  w.erase(std::remove(w.begin(), w.end(), this), w.end());
+}
+
+void BrowserWindow::CreateWindows() {
+  EnsureClasses();
+
+  int n = static_cast<int>(Windows().size()) - 1;
+  frame_ = CreateWindowEx(0, "IEFrame", "Margino Browser", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                          20 * n, 20 * n, 1024, 768, nullptr, nullptr, nullptr, nullptr);
+  toolbarOwner_ = CreateWindowEx(0, "WorkerW", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                                 100, kToolbarHeight, frame_, nullptr, nullptr, nullptr);
+  toolbar_ = CreateWindowEx(0, TOOLBARCLASSNAME, "",
+                            WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_LIST | CCS_ADJUSTABLE |
+                                CCS_NODIVIDER | TBSTYLE_TOOLTIPS,
+                            0, 0, 100, kToolbarHeight, toolbarOwner_,
+                            HandleFromValue<HMENU>(0xA000), nullptr, nullptr);
+  if (toolbar_) {
+    SendMessage(toolbar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    // The browser's standard buttons, labelled.
+    const char* labels[] = {"Back", "Forward", "Stop", "Refresh", "Home"};
+    const int commands[] = {kCmdBack, kCmdForward, 2284, kCmdRefresh, 2286};
+    for (int i = 0; i < 5; ++i) {
+      std::string s = std::string(labels[i]) + '\0';
+      LRESULT str = SendMessage(toolbar_, TB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+      TBBUTTON b;
+      b.iBitmap = -2;  // text only
+      b.idCommand = commands[i];
+      b.fsState = TBSTATE_ENABLED;
+      b.fsStyle = TBSTYLE_BUTTON;
+      b.iString = str;
+      SendMessage(toolbar_, TB_INSERTBUTTON, 999, reinterpret_cast<LPARAM>(&b));
+    }
+  }
+  status_ = CreateWindowEx(0, "msctls_statusbar32", "Done", WS_CHILD | WS_VISIBLE, 0, 0, 100,
+                           kStatusHeight, frame_, nullptr, nullptr, nullptr);
+  barArea_ = CreateWindowEx(0, "BaseBar", "", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 10, 10, frame_,
+                            nullptr, nullptr, nullptr);
+  pageArea_ = CreateWindowEx(0, "Shell DocObject View", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
+                             0, 0, 100, 100, frame_, nullptr, nullptr, nullptr);
+  RECT r{};
+  HWND page = MakePageWindow(pageArea_, top_.Get(), r);
+  top_->SetPageWindow(page);
+  Layout();
+  ShowWindow(frame_, SW_SHOW);
+  SetForegroundWindow(frame_);
+}
+
+HWND BrowserWindow::MakePageWindow(HWND parent, WebBrowser* b, const RECT& r) {
+  auto view = std::make_unique<PageView>(this, b);
+  HWND h = CreateWindowEx(0, "Internet Explorer_Server", "", WS_CHILD | WS_VISIBLE, r.left, r.top,
+                          std::max<LONG>(1, r.right - r.left), std::max<LONG>(1, r.bottom - r.top),
+                          parent, nullptr, nullptr, nullptr);
+  if (!h) return nullptr;
+  view->Attach(h);
+  SetWindowProc(h, view->procedure());
+  views_[h] = std::move(view);
+  return h;
+}
+
+void BrowserWindow::PageWindowGone(HWND h) {
+  auto it = views_.find(h);
+  if (it == views_.end()) return;
+  if (auto* b = it->second->browser())
+    if (b->pageWindow() == h) b->SetPageWindow(nullptr);
+  views_.erase(it);
+}
+
+PageView* BrowserWindow::ViewOf(HWND h) const {
+  auto it = views_.find(h);
+  return it == views_.end() ? nullptr : it->second.get();
+}
+
+PageView* BrowserWindow::ViewOf(WebBrowser* b) const {
+  return b ? ViewOf(b->pageWindow()) : nullptr;
+}
+
+void BrowserWindow::Layout() {
+  if (!IsWindow(frame_)) return;
+  RECT c;
+  GetClientRect(frame_, &c);
+  MoveWindow(toolbarOwner_, 0, 0, c.right, kToolbarHeight, TRUE);
+  if (toolbar_) MoveWindow(toolbar_, 0, 0, c.right, kToolbarHeight, TRUE);
+  MoveWindow(status_, 0, c.bottom - kStatusHeight, c.right, kStatusHeight, TRUE);
+  int left = 0;
+  int height = std::max<LONG>(1, c.bottom - kStatusHeight - kToolbarHeight);
+  if (barShown_) {
+    left = barWidth_;
+    MoveWindow(barArea_, 0, kToolbarHeight, barWidth_, height, TRUE);
+    ShowWindow(barArea_, SW_SHOW);
+  } else {
+    ShowWindow(barArea_, SW_HIDE);
+  }
+  MoveWindow(pageArea_, left, kToolbarHeight, std::max<LONG>(1, c.right - left), height, TRUE);
+  if (HWND p = top_->pageWindow()) {
+    MoveWindow(p, 0, 0, std::max<LONG>(1, c.right - left), height, TRUE);
+    if (auto doc = top_->document()) {
+      doc->page().SetViewport(std::max<LONG>(1, c.right - left), height);
+      POINT o{0, 0};
+      ClientToScreen(p, &o);
+      doc->page().SetScreenOrigin(o.x, o.y);
+    }
+    LayoutFrames(top_.Get());
+  }
+}
+
+void BrowserWindow::Repaint() {
+  if (IsWindow(frame_)) InvalidateRect(frame_, nullptr, TRUE);
+  for (auto& [h, v] : views_) InvalidateRect(h, nullptr, TRUE);
+}
+
+// ---- Frames ----------------------------------------------------------------------------
+
+namespace {
+
+// Sizes from a frameset's rows or cols ("100,*", "25%,75%", "*,2*").
+std::vector<int> SplitSizes(const std::u16string* spec, std::size_t count, int total) {
+  std::vector<int> r(count, count ? total / static_cast<int>(count) : 0);
+  if (!spec || count == 0) return r;
+  std::vector<std::string> parts;
+  std::string cur;
+  for (char16_t c : *spec) {
+    if (c == u',') {
+      parts.push_back(cur);
+      cur.clear();
+    } else if (c != u' ') {
+      cur += static_cast<char>(c < 128 ? c : '?');
+    }
+  }
+  parts.push_back(cur);
+  if (parts.size() != count) return r;
+  int fixed = 0, stars = 0;
+  std::vector<int> star(count, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& p = parts[i];
+    try {
+      if (!p.empty() && p.back() == '*') {
+        star[i] = p.size() > 1 ? std::max(1, std::stoi(p.substr(0, p.size() - 1))) : 1;
+        stars += star[i];
+        r[i] = 0;
+      } else if (!p.empty() && p.back() == '%') {
+        r[i] = total * std::stoi(p.substr(0, p.size() - 1)) / 100;
+        fixed += r[i];
+      } else {
+        r[i] = std::stoi(p);
+        fixed += r[i];
+      }
+    } catch (const std::exception&) {
+      return std::vector<int>(count, total / static_cast<int>(count));
+    }
+  }
+  int rest = std::max(0, total - fixed);
+  for (std::size_t i = 0; i < count; ++i)
+    if (star[i]) r[i] = rest * star[i] / std::max(1, stars);
+  return r;
+}
+
+}  // namespace
+
+void BrowserWindow::LayoutFrames(WebBrowser* b) {
+  auto doc = b->document();
+  HWND host = b->pageWindow();
+  if (!doc || !host || b->frames().empty()) return;
+  RECT c;
+  GetClientRect(host, &c);
+  page::Node* body = doc->page().model().body();
+  bool frameset = body && body->Is(u"frameset");
+  const auto& frames = b->frames();
+  std::vector<RECT> rects(frames.size());
+  if (frameset) {
+    const std::u16string* cols = body->GetAttr(u"cols");
+    const std::u16string* rows = body->GetAttr(u"rows");
+    bool horizontal = cols && !rows;
+    auto sizes =
+        SplitSizes(horizontal ? cols : rows, frames.size(), horizontal ? c.right : c.bottom);
+    int at = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      rects[i] =
+          horizontal ? RECT{at, 0, at + sizes[i], c.bottom} : RECT{0, at, c.right, at + sizes[i]};
+      at += sizes[i];
+    }
+  } else {
+    // Inline frames follow the text, one under the other.
+    auto* d = &doc->page().object();
+    int y = d->layout().contentHeight() - d->scrollY;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      rects[i] = RECT{8, y, 8 + std::min<LONG>(400, c.right - 16), y + 150};
+      y += 158;
+    }
+  }
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    WebBrowser* f = frames[i].Get();
+    const RECT& r = rects[i];
+    if (!f->pageWindow())
+      f->SetPageWindow(MakePageWindow(host, f, r));
+    else
+      MoveWindow(f->pageWindow(), r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    if (auto fd = f->document()) {
+      fd->page().SetViewport(std::max<LONG>(1, r.right - r.left),
+                             std::max<LONG>(1, r.bottom - r.top));
+      POINT o{0, 0};
+      ClientToScreen(f->pageWindow(), &o);
+      fd->page().SetScreenOrigin(o.x, o.y);
+    }
+    LayoutFrames(f);
+  }
+}
+
+void BrowserWindow::DestroyFrameWindows(WebBrowser* b) {
+  for (auto& f : b->frames()) {
+    DestroyFrameWindows(f.Get());
+    if (HWND h = f->pageWindow()) {
+      f->SetPageWindow(nullptr);
+      DestroyWindow(h);
+    }
+  }
+}
+
+// ---- Navigation --------------------------------------------------------------------------
+
+void BrowserWindow::RequestNavigate(WebBrowser* from, const std::string& url, LONG flags,
+                                    const std::u16string& target, const std::string& postData,
+                                    const std::string& headers) {
+  if (closed_) throw ComError(E_FAIL, "the browser window is closed");
+  std::string base = from ? from->url() : std::string();
+  std::string address = NormalizeAddress(url);
+  if (!base.empty()) address = ResolveUrl(base, address);
+  std::u16string t = LowerW(target);
+  WebBrowser* b = from ? from : top_.Get();
+  if (t == u"_top") {
+    b = top_.Get();
+  } else if (t == u"_parent") {
+    if (b->parent()) b = b->parent();
+  } else if (t == u"_blank" || (flags & navOpenInNewWindow)) {
+    // NewWindow2 lets a sink cancel the new window.
+    IDispatch* created = nullptr;
+    VARIANT_BOOL cancel = VARIANT_FALSE;
+    VARIANT ppDisp;
+    ppDisp.vt = VT_BYREF | VT_DISPATCH;
+    ppDisp.ppdispVal = &created;
+    FireOnTop(b, DISPID_NEWWINDOW2, {ppDisp, VARIANT::RefTo(&cancel)});
+    if (created) created->Release();
+    if (cancel != VARIANT_FALSE) return;
+    if (auto& h = NewWindowHandler()) h(address);
+    return;
+  } else if (!t.empty() && t != u"_self") {
+    WebBrowser* named = nullptr;
+    top_->Walk([&](WebBrowser* w) {
+      if (!named && LowerW(w->name()) == t) named = w;
+    });
+    if (named) b = named;
+  }
+  queue_.push_back({ComPtr<WebBrowser>(b), address, postData, headers});
+  if (!navigating_) Drain();
+}
+
+void BrowserWindow::Drain() {
+  navigating_ = true;
+  while (!queue_.empty() && !closed_) {
+    Pending p = queue_.front();
+    queue_.pop_front();
+    stopped_ = false;
+    Run(p);
+  }
+  navigating_ = false;
+  if (closeRequested_ && !closed_) Close();
+}
+
+void BrowserWindow::StopLoading() {
+  if (!navigating_) return;
+  stopped_ = true;
+  top_->Walk([](WebBrowser* w) { w->SetBusy(false); });
+}
+
+void BrowserWindow::FireOnTop(WebBrowser* about, DISPID id, std::vector<VARIANT> args) {
+  ComPtr<WebBrowser> keep(about);
+  ComPtr<WebBrowser> top = top_;
+  if (about != top.Get() && about->events().HasSinks()) about->events().Fire(id, args);
+  top->events().Fire(id, std::move(args));
+}
+
+void BrowserWindow::NavigateComplete(WebBrowser* b) {
+  VARIANT url = VARIANT::FromString(b->get_LocationURL());
+  FireOnTop(b, DISPID_NAVIGATECOMPLETE2,
+            {VARIANT::FromDispatch(static_cast<IWebBrowser2*>(b)), VARIANT::RefTo(&url)});
+}
+
+void BrowserWindow::DocumentComplete(WebBrowser* b) {
+  VARIANT url = VARIANT::FromString(b->get_LocationURL());
+  FireOnTop(b, DISPID_DOCUMENTCOMPLETE,
+            {VARIANT::FromDispatch(static_cast<IWebBrowser2*>(b)), VARIANT::RefTo(&url)});
+}
+
+void BrowserWindow::FireUnload(WebBrowser* b) {
+  ComPtr<BrowserDocument> doc = b->document();
+  if (doc) doc->page().FireEvent({.type = u"unload"});
+  auto frames = b->frames();
+  for (auto& f : frames) FireUnload(f.Get());
+}
+
+void BrowserWindow::Run(const Pending& p) {
+  WebBrowser* b = p.browser.Get();
+  if (b->window() != this) return;  // a frame that went away meanwhile
+  b->Walk([](WebBrowser* w) { w->SetBusy(true); });
+  top_->SetBusy(true);
+  SetStatusText(u"Opening page " + Utf16(p.url) + u"...");
+  FireUnload(b);
+  if (!LoadInto(b, p.url, p.postData, p.headers) || stopped_) {
+    top_->Walk([](WebBrowser* w) { w->SetBusy(false); });
+    return;
+  }
+  FireOnTop(top_.Get(), DISPID_DOWNLOADCOMPLETE, {});
+  if (stopped_) return;
+  CompleteTree(b);
+  if (b != top_.Get() && !stopped_) top_->SetBusy(false);
+  SetStatusText(u"Done");
+}
+
+// Frames complete before the document that holds them.
+void BrowserWindow::CompleteTree(WebBrowser* b) {
+  auto frames = b->frames();
+  for (auto& f : frames) {
+    if (stopped_ || closed_) return;
+    CompleteTree(f.Get());
+  }
+  if (stopped_ || closed_) return;
+  b->SetBusy(false);
+  DocumentComplete(b);
+}
+
+bool BrowserWindow::LoadInto(WebBrowser* b, const std::string& url, const std::string& postData,
+                             const std::string& headers) {
+  FetchResult r;
+  if (url == "about:blank") {
+    r.ok = true;
+    r.finalUrl = url;
+  } else {
+    r = Fetch(url, postData, headers);
+  }
+  std::string shown = r.ok ? r.finalUrl : url;
+  std::string bytes = r.bytes;
+  if (!r.ok) {
+    Report("cannot display " + url + ": " + r.error);
+    bytes =
+        "<html><head><title>Cannot display the page</title></head><body><h1>Cannot display "
+        "the page</h1><p>" +
+        HtmlEscape(r.error) + "</p></body></html>";
+  }
+  page::Page pg = page::Page::Load(bytes, Utf16(shown), r.contentType);
+  ComPtr<BrowserDocument> doc(new BrowserDocument(pg));
+  // The frames and embedded objects of the new document, in document order.
+  std::vector<ComPtr<WebBrowser>> frames;
+  std::vector<ComPtr<IUnknown>> embeddings;
+  std::vector<std::string> sources;
+  page::Node* root = pg.model().root();
+  for (page::Node* n = root; n; n = n->NextInOrder(root)) {
+    if (!n->IsElement()) continue;
+    if (n->Is(u"frame") || n->Is(u"iframe")) {
+      const std::u16string* name = n->GetAttr(u"name");
+      ComPtr<WebBrowser> f(new WebBrowser(this, b, name ? *name : std::u16string()));
+      frames.push_back(f);
+      embeddings.push_back(ComPtr<IUnknown>(static_cast<IWebBrowser2*>(f.Get())));
+      const std::u16string* src = n->GetAttr(u"src");
+      sources.push_back(src && !src->empty() ? ResolveUrl(shown, Utf8(*src)) : "about:blank");
+    } else if (n->Is(u"object") || n->Is(u"embed")) {
+      embeddings.push_back(ComPtr<IUnknown>(new EmbeddedObject(n->tag())));
+    }
+  }
+  DestroyFrameWindows(b);
+  b->SetDocument(doc, frames, embeddings);
+  b->SetUrl(shown);
+  if (HWND h = b->pageWindow()) {
+    pg.SetWindow(h);
+    RECT c;
+    GetClientRect(h, &c);
+    pg.SetViewport(std::max<LONG>(1, c.right), std::max<LONG>(1, c.bottom));
+    POINT o{0, 0};
+    ClientToScreen(h, &o);
+    pg.SetScreenOrigin(o.x, o.y);
+    InvalidateRect(h, nullptr, TRUE);
+  }
+  if (b == top_.Get()) {
+    std::u16string title = doc->get_title();
+    SetWindowTextW(frame_, (title.empty() ? Utf16(shown) : title) + u" - Margino Browser");
+  }
+  LayoutFrames(b);
+  for (auto& f : frames) {
+    HWND h = f->pageWindow();
+    (void)h;
+  }
+  NavigateComplete(b);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    if (stopped_ || closed_ || b->window() != this) return !closed_;
+    WebBrowser* f = frames[i].Get();
+    if (f->window() != this) continue;  // the document was replaced meanwhile
+    f->SetBusy(true);
+    LoadInto(f, sources[i], {}, {});
+    if (auto fd = f->document()) {
+      if (HWND h = f->pageWindow()) fd->page().SetWindow(h);
+    }
+  }
+  return true;
+}
+
+WebBrowser* BrowserWindow::FindByUrl(const std::string& url) const {
+  WebBrowser* found = nullptr;
+  top_->Walk([&](WebBrowser* w) {
+    if (!found && w->url() == url) found = w;
+  });
+  return found;
+}
+
+void BrowserWindow::SetStatusText(const std::u16string& text) {
+  if (IsWindow(status_)) SetWindowTextW(status_, text);
+}
+
+// ---- Services -------------------------------------------------------------------------------
+
+HRESULT BrowserWindow::QueryService(REFGUID service, REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (closed_) return E_FAIL;
+  if (service == SID_STopLevelBrowser || service == IID_IShellBrowser)
+    return static_cast<IServiceProvider*>(shell_.Get())->QueryInterface(riid, ppv);
+  if (service == SID_SWebBrowserApp || service == IID_IWebBrowser2)
+    return static_cast<IWebBrowser2*>(top_.Get())->QueryInterface(riid, ppv);
+  return E_NOINTERFACE;
+}
+
+// ---- Helper objects ---------------------------------------------------------------------------
+
+void BrowserWindow::LoadHelperObjects() {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kBrowserHelperObjectsKey, KEY_READ, &key) != ERROR_SUCCESS)
+    return;
+  std::vector<std::string> names;
+  std::string name;
+  for (DWORD i = 0; RegEnumKeyEx(key, i, &name) == ERROR_SUCCESS; ++i) names.push_back(name);
+  RegCloseKey(key);
+  for (const auto& n : names) {
+    auto clsid = GuidFromString(n);
+    if (!clsid) {
+      Report("helper object " + n + " skipped: not a class identifier");
+      continue;
+    }
+    ComPtr<IObjectWithSite> obj;
+    std::string error;
+    HRESULT hr = host::com::CreateInstance(*clsid, IObjectWithSite::kIID,
+                                           obj.ReleaseAndGetVoidAddress(), &error);
+    if (FAILED(hr) || !obj) {
+      Report("helper object " + n +
+             " skipped: " + (error.empty() ? std::string(ComError(hr).what()) : error));
+      continue;
+    }
+    hr = obj->SetSite(static_cast<IWebBrowser2*>(top_.Get()));
+    if (FAILED(hr)) {
+      char code[16];
+      std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+      Report("helper object " + n + " skipped: SetSite failed with " + code);
+      obj->SetSite(nullptr);
+      continue;
+    }
+    helpers_.push_back({n, obj});
+  }
+}
+
+void BrowserWindow::ReleaseHelperObjects() {
+  auto helpers = std::move(helpers_);
+  helpers_.clear();
+  for (auto& h : helpers) h.object->SetSite(nullptr);
+  helpers.clear();
+  host::com::FreeUnusedLibraries();
+}
+
+// ---- Explorer bars ----------------------------------------------------------------------------
+
+std::vector<BarClass> BrowserWindow::AvailableBars() {
+  std::vector<BarClass> r;
+  HKEY clsidKey = nullptr;
+  if (RegOpenKeyEx(HKEY_CLASSES_ROOT, "CLSID", KEY_READ, &clsidKey) != ERROR_SUCCESS) return r;
+  std::string name;
+  std::string category = "Implemented Categories\\" + GuidToString(CATID_InfoBand);
+  for (DWORD i = 0; RegEnumKeyEx(clsidKey, i, &name) == ERROR_SUCCESS; ++i) {
+    auto id = GuidFromString(name);
+    if (!id) continue;
+    HKEY cat = nullptr;
+    if (RegOpenKeyEx(clsidKey, name + "\\" + category, KEY_READ, &cat) != ERROR_SUCCESS) continue;
+    RegCloseKey(cat);
+    HKEY cls = nullptr;
+    std::string title;
+    if (RegOpenKeyEx(clsidKey, name, KEY_READ, &cls) == ERROR_SUCCESS) {
+      DWORD type = 0;
+      RegQueryValueEx(cls, "", &type, &title);
+      RegCloseKey(cls);
+    }
+    while (!title.empty() && title.back() == '\0') title.pop_back();
+    r.push_back({*id, Utf16(title.empty() ? name : title)});
+  }
+  RegCloseKey(clsidKey);
+  return r;
+}
+
+HRESULT BrowserWindow::ShowBar(const CLSID& clsid, bool show) {
+  if (closed_) return E_FAIL;
+  if (band_ && !(bandClsid_ == clsid)) CloseBar();
+  if (!show) {
+    if (!band_) return S_OK;
+    band_->ShowDW(FALSE);
+    barShown_ = false;
+    Layout();
+    return S_OK;
+  }
+  if (!band_) {
+    std::string error;
+    ComPtr<IDeskBand> band;
+    HRESULT hr =
+        host::com::CreateInstance(clsid, IDeskBand::kIID, band.ReleaseAndGetVoidAddress(), &error);
+    if (FAILED(hr) || !band) {
+      Report("explorer bar " + GuidToString(clsid) + " not shown: " + error);
+      return FAILED(hr) ? hr : E_NOINTERFACE;
+    }
+    // The bar area gets its width before the band makes its window in it.
+    barWidth_ = 150;
+    HKEY key = nullptr;
+    std::string sub = std::string(kExplorerBarsKey) + "\\" + GuidToString(clsid);
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, sub, KEY_READ, &key) == ERROR_SUCCESS) {
+      std::string data;
+      DWORD type = 0;
+      if (RegQueryValueEx(key, "BarSize", &type, &data) == ERROR_SUCCESS && data.size() >= 4) {
+        int w = static_cast<unsigned char>(data[0]) | (static_cast<unsigned char>(data[1]) << 8) |
+                (static_cast<unsigned char>(data[2]) << 16);
+        if (w >= 20 && w <= 800) barWidth_ = w;
+      }
+      RegCloseKey(key);
+    }
+    barShown_ = true;
+    Layout();
+    ShowWindow(barArea_, SW_HIDE);  // shown with the band
+    auto withSite = band.Query<IObjectWithSite>();
+    if (withSite) {
+      hr = withSite->SetSite(static_cast<IServiceProvider*>(barSite_.Get()));
+      if (FAILED(hr)) {
+        Report("explorer bar " + GuidToString(clsid) + " refused its site");
+        withSite->SetSite(nullptr);
+        barShown_ = false;
+        Layout();
+        return hr;
+      }
+    }
+    DESKBANDINFO info;
+    info.dwMask = DBIM_MINSIZE | DBIM_MAXSIZE | DBIM_INTEGRAL | DBIM_ACTUAL | DBIM_TITLE |
+                  DBIM_MODEFLAGS | DBIM_BKCOLOR;
+    band->GetBandInfo(0, DBIF_VIEWMODE_VERTICAL, &info);
+    band_ = band;
+    bandClsid_ = clsid;
+  }
+  barShown_ = true;
+  Layout();
+  band_->ShowDW(TRUE);
+  Repaint();
+  return S_OK;
+}
+
+HRESULT BrowserWindow::CloseBar() {
+  if (!band_) return S_FALSE;
+  ComPtr<IDeskBand> band = std::move(band_);
+  band_ = nullptr;
+  band->ShowDW(FALSE);
+  band->CloseDW(0);
+  if (auto withSite = band.Query<IObjectWithSite>()) withSite->SetSite(nullptr);
+  band = nullptr;
+  barShown_ = false;
+  Layout();
+  return S_OK;
+}
+
+HRESULT BrowserWindow::FocusBar() {
+  if (!band_) return E_FAIL;
+  auto input = band_.Query<IInputObject>();
+  if (!input) return E_NOINTERFACE;
+  return input->UIActivateIO(TRUE, nullptr);
+}
+
+// ---- Closing ----------------------------------------------------------------------------------
+
+void BrowserWindow::RequestClose() {
+  if (navigating_)
+    closeRequested_ = true;
+  else
+    Close();
+}
+
+void BrowserWindow::Close() {
+  if (closed_) return;
+  FireOnTop(top_.Get(), DISPID_ONQUIT, {});
+  FireUnload(top_.Get());
+  closed_ = true;
+  queue_.clear();
+  CloseBar();
+  ReleaseHelperObjects();
+  top_->Walk([](WebBrowser* w) { w->events().Clear(); });
+  top_->Detach();
+  shell_->Detach();
+  barSite_->Detach();
+  if (IsWindow(frame_)) DestroyWindow(frame_);
+  views_.clear();
+  top_->SetDocument(nullptr, {}, {});
+}
+
+}  // namespace host::browser

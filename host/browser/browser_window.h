@@ -1,0 +1,122 @@
+// One browser window: its window tree, services, helper objects, explorer bars and navigation.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/browser/web_browser.h"
+
+namespace host::browser {
+
+class PageView;
+class ShellBrowser;
+class BarSite;
+
+// An explorer bar the browser offers: a class of the vertical-bar category.
+struct BarClass {
+  CLSID clsid;
+  std::u16string title;  // the class key's default value
+};
+
+// Browser windows of this process, in the order they were opened.
+class BrowserWindow;
+std::vector<BrowserWindow*> OpenWindows();
+
+class BrowserWindow {
+ public:
+  // Opens the window (its windows, top browser and helper objects); nothing is shown yet.
+  BrowserWindow();
+  ~BrowserWindow();
+  BrowserWindow(const BrowserWindow&) = delete;
+  BrowserWindow& operator=(const BrowserWindow&) = delete;
+
+  WebBrowser* top() const { return top_.Get(); }
+  HWND frameWindow() const { return frame_; }
+  HWND toolbarOwner() const { return toolbarOwner_; }
+  HWND toolbar() const { return toolbar_; }
+  HWND statusBar() const { return status_; }
+  HWND barArea() const { return barArea_; }
+  bool closed() const { return closed_; }
+
+  // Navigation requests are queued; the first one runs the queue until it is
+  // empty, so a request made during a load (by a helper object) runs after it.
+  void RequestNavigate(WebBrowser* from, const std::string& url, LONG flags,
+                       const std::u16string& target, const std::string& postData,
+                       const std::string& headers);
+  void StopLoading();
+  // Closing: OnQuit, the documents' unload, helper objects detached and released.
+  void RequestClose();
+  void Close();
+
+  HRESULT QueryService(REFGUID service, REFIID riid, void** ppv);
+  void SetStatusText(const std::u16string& text);
+
+  // Explorer bars.
+  static std::vector<BarClass> AvailableBars();
+  HRESULT ShowBar(const CLSID& clsid, bool show);
+  HRESULT CloseBar();
+  HRESULT FocusBar();
+  bool barShown() const { return barShown_; }
+
+  // Where NewWindow2 that nobody cancels opens its page.
+  static std::function<BrowserWindow*(const std::string& url)>& NewWindowHandler();
+
+  // The browser whose document is at the address (exact), searched depth first.
+  WebBrowser* FindByUrl(const std::string& url) const;
+  PageView* ViewOf(HWND pageWindow) const;
+  PageView* ViewOf(WebBrowser* b) const;
+  void Repaint();
+
+  // Called by the page windows.
+  void PageWindowGone(HWND h);
+
+ private:
+  struct Pending {
+    ComPtr<WebBrowser> browser;
+    std::string url, postData, headers;
+  };
+  void CreateWindows();
+  void LoadHelperObjects();
+  void ReleaseHelperObjects();
+  void Layout();
+  void Drain();
+  void Run(const Pending& p);
+  bool LoadInto(WebBrowser* b, const std::string& url, const std::string& postData,
+                const std::string& headers);
+  void CompleteTree(WebBrowser* b);
+  void FireUnload(WebBrowser* b);
+  void FireOnTop(WebBrowser* about, DISPID id, std::vector<VARIANT> args);
+  void NavigateComplete(WebBrowser* b);
+  void DocumentComplete(WebBrowser* b);
+  HWND MakePageWindow(HWND parent, WebBrowser* b, const RECT& r);
+  void LayoutFrames(WebBrowser* b);
+  void DestroyFrameWindows(WebBrowser* b);
+
+  ComPtr<WebBrowser> top_;
+  ComPtr<ShellBrowser> shell_;
+  ComPtr<BarSite> barSite_;
+  HWND frame_ = nullptr, toolbarOwner_ = nullptr, toolbar_ = nullptr, status_ = nullptr,
+       barArea_ = nullptr, pageArea_ = nullptr;
+  std::map<HWND, std::unique_ptr<PageView>> views_;
+  struct Helper {
+    std::string clsid;
+    ComPtr<IObjectWithSite> object;
+  };
+  std::vector<Helper> helpers_;
+  std::deque<Pending> queue_;
+  bool navigating_ = false;
+  bool stopped_ = false;
+  bool closed_ = false;
+  bool closeRequested_ = false;
+  // The shown bar.
+  ComPtr<IDeskBand> band_;
+  CLSID bandClsid_{};
+  bool barShown_ = false;
+  int barWidth_ = 0;
+};
+
+}  // namespace host::browser

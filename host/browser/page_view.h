@@ -1,0 +1,62 @@
+// The page window of one document: painting its text, and turning input into the page's events.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/browser/web_browser.h"
+
+namespace host::browser {
+
+class BrowserWindow;
+
+// Commands of the browser's own context menu.
+inline constexpr UINT kCmdBack = 2282, kCmdForward = 2283, kCmdSelectAll = 31, kCmdCopy = 15,
+                      kCmdRefresh = 6042, kCmdViewSource = 2139, kCmdProperties = 28,
+                      kCmdPrint = 27, kCmdEncodingWestern = 2301, kCmdEncodingUtf8 = 2302;
+
+class PageView {
+ public:
+  PageView(BrowserWindow* window, WebBrowser* browser);
+  ~PageView();
+  PageView(const PageView&) = delete;
+  PageView& operator=(const PageView&) = delete;
+
+  WNDPROC procedure() const { return proc_; }
+  void Attach(HWND hwnd) { hwnd_ = hwnd; }
+  HWND hwnd() const { return hwnd_; }
+  WebBrowser* browser() const { return browser_.Get(); }
+  void SetBrowser(WebBrowser* b) { browser_ = b; }
+
+  // The text position's point on the screen, scrolling it into view first.
+  bool ScreenPointOf(std::size_t pos, POINT* pt);
+  // The text position nearest a client point.
+  std::size_t PositionAt(POINT client);
+  // Scrolls by pixels (positive: down) and fires the window's scroll event.
+  void ScrollBy(int dy);
+
+ private:
+  static LRESULT Dispatch(void* self, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  struct Line {
+    std::size_t start, end;
+  };
+  std::vector<Line> Lines(const std::u16string& text) const;
+  page::DocumentObject* doc() const;
+  void Paint();
+  void FireMouse(const char16_t* type, POINT client, LONG button, WPARAM keys);
+  page::Node* NodeAt(std::size_t pos) const;
+  void ContextMenu(POINT client);
+  void Command(UINT id);
+
+  BrowserWindow* window_;
+  ComPtr<WebBrowser> browser_;
+  HWND hwnd_ = nullptr;
+  WndProcBinding binding_;
+  WNDPROC proc_ = nullptr;
+  bool dragging_ = false;
+  std::size_t anchor_ = 0;
+  page::NodeRef hover_;
+};
+
+}  // namespace host::browser

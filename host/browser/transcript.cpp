@@ -1,0 +1,51 @@
+// Session transcript lines, with absolute paths replaced by their names.
+#include "host/browser/transcript.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+namespace host::browser {
+namespace {
+std::mutex& M() {
+  static std::mutex m;
+  return m;
+}
+std::vector<std::pair<std::string, std::string>>& Names() {
+  static std::vector<std::pair<std::string, std::string>> n;
+  return n;
+}
+}  // namespace
+
+void TranscriptName(const std::string& path, const std::string& name) {
+  if (path.empty()) return;
+  std::lock_guard lock(M());
+  auto& n = Names();
+  n.emplace_back(path, name);
+  std::stable_sort(n.begin(), n.end(),
+                   [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+}
+
+void ClearTranscriptNames() {
+  std::lock_guard lock(M());
+  Names().clear();
+}
+
+std::string TranscriptText(std::string line) {
+  std::lock_guard lock(M());
+  for (auto& [path, name] : Names()) {
+    for (std::size_t at = line.find(path); at != std::string::npos;
+         at = line.find(path, at + name.size()))
+      line.replace(at, path.size(), name);
+  }
+  return line;
+}
+
+void Transcript(const std::string& line) {
+  std::string text = TranscriptText(line) + "\n";
+  std::fflush(stderr);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace host::browser

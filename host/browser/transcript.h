@@ -1,0 +1,19 @@
+// The session transcript: one line at a time to stdout, with the session's paths shown by name.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace host::browser {
+
+// Writes one line (a newline is added) and flushes, so that lines from the
+// browser, the loaded libraries and stderr keep their order.
+void Transcript(const std::string& line);
+// Replaces `path` by `name` in every later line; longer paths are replaced first.
+void TranscriptName(const std::string& path, const std::string& name);
+void ClearTranscriptNames();
+// The line with the names applied.
+std::string TranscriptText(std::string line);
+
+}  // namespace host::browser
