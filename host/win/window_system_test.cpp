@@ -560,6 +560,38 @@ TEST(Tracking, CaptionDragMovesAndBorderDragSizesWithinTheLimits) {
   DestroyWindow(h);
 }
 
+// A window that starts moving or sizing itself from a click in its client
+// area, by WM_SYSCOMMAND, as the note window does.
+TEST(Tracking, SysCommandFromAClickMovesOrSizes) {
+  struct Case {
+    const char* name;
+    WPARAM command;
+    RECT expected;
+  } cases[] = {{"SC_MOVE", SC_MOVE, {130, 120, 230, 220}},
+               {"SC_SIZE", SC_SIZE, {100, 100, 230, 220}}};
+  for (auto& c : cases) {
+    Recorder r("SysCommandTrack");
+    r.watched = {WM_SIZING, WM_SIZE};
+    r.onMessage = [&](HWND h, UINT m, WPARAM, LPARAM l) {
+      if (m == WM_LBUTTONDOWN) SendMessage(h, WM_SYSCOMMAND, c.command, l);
+    };
+    HWND h = r.Create(WS_POPUP | WS_VISIBLE, nullptr, {100, 100, 200, 200});
+    PumpMessages();
+    host::win::MoveMouseTo(150, 150);
+    host::win::MouseButton(WM_LBUTTONDOWN, true);
+    PumpMessages();
+    host::win::MoveMouseTo(180, 170);
+    host::win::MouseButton(WM_LBUTTONDOWN, false);
+    PumpMessages();
+    RECT rc;
+    GetWindowRect(h, &rc);
+    EXPECT_EQ(rc, c.expected) << c.name;
+    bool sized = std::count(r.log.begin(), r.log.end(), std::make_pair(h, WM_SIZING)) > 0;
+    EXPECT_EQ(sized, c.command == SC_SIZE) << c.name;
+    DestroyWindow(h);
+  }
+}
+
 TEST(RegisteredMessages, OneNameOneNumber) {
   UINT a = RegisterWindowMessage("Margino Test Message A");
   UINT b = RegisterWindowMessage("Margino Test Message B");
