@@ -684,7 +684,6 @@ void BrowserWindow::ReleaseHelperObjects() {
   helpers_.clear();
   for (auto& h : helpers) h.object->SetSite(nullptr);
   helpers.clear();
-  host::com::FreeUnusedLibraries();
 }
 
 // ---- Explorer bars ----------------------------------------------------------------------------
@@ -820,6 +819,8 @@ void BrowserWindow::Close() {
   if (IsWindow(frame_)) DestroyWindow(frame_);
   views_.clear();
   top_->SetDocument(nullptr, {}, {});
+  // Only now: a library's code may still have run for the windows' destruction.
+  host::com::FreeUnusedLibraries();
 }
 
 }  // namespace host::browser

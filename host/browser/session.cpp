@@ -342,15 +342,15 @@ void Session::InstallMenuDriver(std::size_t& index) {
         m.Cancel();
         return;
       }
-      if (!m.Choose(w)) {
-        if (!m.Open(w)) {
-          m.Cancel();
-          return;
-        }
+      if (m.Open(w)) {
         std::string sub;
         for (auto& i : m.Items()) sub += (sub.empty() ? "" : " | ") + Utf8(i);
         Transcript("submenu: " + sub);
         continue;
+      }
+      if (!m.Choose(w)) {
+        Transcript("menu item \"" + item + "\" cannot be chosen; menu cancelled");
+        m.Cancel();
       }
       return;
     }
@@ -831,6 +831,9 @@ int Session::Run() {
   TranscriptName(prefix_, "$PREFIX");
   TranscriptName("file://" + dir_, "file://$SESSION");
   TranscriptName(dir_, "$SESSION");
+  std::string parent = fs::path(dir_).parent_path().string();
+  TranscriptName("file://" + parent, "file://$SESSION/..");
+  TranscriptName(parent, "$SESSION/..");
   UseVirtualClock(WallTime(std::chrono::seconds(1767348000)));  // 2026-01-02 10:00 UTC
 
   int code = 0;

@@ -1,0 +1,13 @@
+#!/bin/sh
+# Rewrites the expected transcripts of the browser sessions from a build: refresh.sh [BUILD_DIR]
+set -e
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../../build/default}
+for s in "$here"/*.session; do
+  name=$(basename "$s" .session)
+  work=$(mktemp -d)
+  cmake -DBROWSER="$build/bin/marginobrowser" -DSESSION="$s" -DEXPECTED="$here/$name.expected" \
+        -DWORKDIR="$work" -DREFRESH=1 -P "$here/run_session.cmake"
+  rm -rf "$work"
+  echo "refreshed $name"
+done
