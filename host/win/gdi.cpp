@@ -136,15 +136,18 @@ bool BrushColor(HBRUSH brush, COLORREF* color) {
 // ---- Fonts -------------------------------------------------------------------------------
 
 std::mutex gFontMutex;
-FcConfig* gPinned = nullptr;
-int gFontGeneration = 0;
+
+// Fonts keep their font map's caches alive: the caches are cleared before the
+// map is let go, so that nothing of fontconfig's is left behind.
+void ReleaseFontMap(PangoFontMap*& map) {
+  if (!map) return;
+  if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_shutdown(PANGO_FC_FONT_MAP(map));
+  g_object_unref(std::exchange(map, nullptr));
+}
 
 struct FontMapHolder {
   PangoFontMap* map = nullptr;
-  int generation = -1;
-  ~FontMapHolder() {
-    if (map) g_object_unref(map);
-  }
+  ~FontMapHolder() { ReleaseFontMap(map); }
 };
 thread_local FontMapHolder tFontMap;
 
@@ -153,7 +156,7 @@ thread_local FontMapHolder tFontMap;
 // are released here, after the last drawing.
 struct FontShutdown {
   ~FontShutdown() {
-    if (tFontMap.map) g_object_unref(std::exchange(tFontMap.map, nullptr));
+    ReleaseFontMap(tFontMap.map);
     cairo_debug_reset_static_data();
     FcFini();
   }
@@ -162,13 +165,7 @@ struct FontShutdown {
 
 PangoFontMap* FontMap() {
   std::lock_guard lock(gFontMutex);
-  if (!tFontMap.map || tFontMap.generation != gFontGeneration) {
-    if (tFontMap.map) g_object_unref(tFontMap.map);
-    tFontMap.map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-    if (gPinned && PANGO_IS_FC_FONT_MAP(tFontMap.map))
-      pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(tFontMap.map), gPinned);
-    tFontMap.generation = gFontGeneration;
-  }
+  if (!tFontMap.map) tFontMap.map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
   return tFontMap.map;
 }
 
@@ -471,23 +468,22 @@ HBRUSH DefaultControlBrush(UINT msg) {
   return GetSysColorBrush(msg == WM_CTLCOLOREDIT ? COLOR_WINDOW : COLOR_BTNFACE);
 }
 
-bool PinFontFiles(const std::vector<std::string>& files) {
-  FcConfig* config = nullptr;
-  if (!files.empty()) {
-    config = FcConfigCreate();
-    for (auto& f : files) {
-      if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(f.c_str()))) {
-        FcConfigDestroy(config);
-        return false;
-      }
-    }
-    FcConfigBuildFonts(config);
-  }
-  std::lock_guard lock(gFontMutex);
-  if (gPinned) FcConfigDestroy(gPinned);
-  gPinned = config;
-  gFontGeneration++;
-  return true;
+std::string FontFileFor(const std::string& face, bool bold, bool italic) {
+  FcPattern* p = FcPatternCreate();
+  FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(FamilyFor(face.c_str())));
+  FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, p, FcMatchPattern);
+  FcDefaultSubstitute(p);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, p, &result);
+  std::string file;
+  FcChar8* path = nullptr;
+  if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
+    file = reinterpret_cast<const char*>(path);
+  if (match) FcPatternDestroy(match);
+  FcPatternDestroy(p);
+  return file;
 }
 
 cairo_t* CairoOf(HDC hdc) {

@@ -20,9 +20,9 @@ void PaintNothing(HWND hwnd);
 void PaintFrame(HWND hwnd);
 HBRUSH DefaultControlBrush(UINT ctlColorMessage);
 
-// Makes every font come from these files only (fontconfig), so that pixels do
-// not depend on the fonts installed. Empty: back to the system's fonts.
-bool PinFontFiles(const std::vector<std::string>& files);
+// The file that a face of the platform is drawn from (after the host's face
+// mapping and fontconfig's matching); tests pin their fonts with it.
+std::string FontFileFor(const std::string& face, bool bold, bool italic);
 
 // The cairo context behind a device context (for the host's own controls).
 cairo_t* CairoOf(HDC hdc);

@@ -1,7 +1,8 @@
 // The desktop image of a small window tree: toolbar, multi-line edit, tooltip and message box.
 //
-// The fonts are pinned to Liberation Sans (fonts-liberation2), so the pixels
-// do not depend on what else is installed. Set MARGINO_UPDATE_SCREENSHOTS=1 to
+// The fonts are pinned to Liberation Sans from fonts-liberation2 (every face
+// drawn here maps to it): the test runs only where fontconfig picks exactly
+// those files. Set MARGINO_UPDATE_SCREENSHOTS=1 to
 // write the expected image again (tools/refresh_screenshots.sh does that).
 #include <gtest/gtest.h>
 
@@ -98,12 +99,18 @@ int ComparePng(const std::string& actual, const std::string& expected, const std
 }
 
 TEST(Screenshot, WindowTreeWithEditToolbarTooltipAndMessageBox) {
-  std::vector<std::string> fonts = {std::string(kFontDir) + "LiberationSans-Regular.ttf",
-                                    std::string(kFontDir) + "LiberationSans-Bold.ttf",
-                                    std::string(kFontDir) + "LiberationSans-Italic.ttf"};
-  for (auto& f : fonts)
-    if (!std::filesystem::exists(f)) GTEST_SKIP() << "font file missing: " << f;
-  ASSERT_TRUE(host::win::PinFontFiles(fonts));
+  struct Pinned {
+    const char* face;
+    bool bold, italic;
+    const char* file;
+  } pinned[] = {{"Arial", false, false, "LiberationSans-Regular.ttf"},
+                {"MS Sans Serif", true, false, "LiberationSans-Bold.ttf"},
+                {"Arial", true, false, "LiberationSans-Bold.ttf"}};
+  for (auto& p : pinned) {
+    std::string file = host::win::FontFileFor(p.face, p.bold, p.italic);
+    if (file != std::string(kFontDir) + p.file)
+      GTEST_SKIP() << p.face << " is drawn from " << file << ", not " << p.file;
+  }
   host::UseVirtualClock(host::WallTime{} + std::chrono::hours(24 * 365 * 30));
   host::win::InstallWindowedModalBoxes();
 
@@ -199,7 +206,6 @@ TEST(Screenshot, WindowTreeWithEditToolbarTooltipAndMessageBox) {
   UnregisterStringTable(module);
   UnregisterIconTable(module);
   host::UseRealClock();
-  host::win::PinFontFiles({});
 }
 
 }  // namespace
