@@ -1,9 +1,9 @@
 // The EDIT control (single and multi-line), and the simple BUTTON and STATIC controls.
 #include <algorithm>
-#include <utility>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "host/win/controls_internal.h"
 #include "host/win/window_system.h"

@@ -489,7 +489,7 @@ void keybd_event(BYTE vk, BYTE scan, DWORD flags, UINT_PTR) {
     if (w) target = w->queue->focus ? w->queue->focus : fg;
   }
   if (!target) return;
-  bool alt = GetKeyState(VK_MENU) < 0;
+  bool alt = GetAsyncKeyState(VK_MENU) < 0;
   UINT msg = alt ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
   LPARAM lp = 1 | (static_cast<LPARAM>(scan) << 16) | (up ? static_cast<LPARAM>(0xC0000000u) : 0);
   PostMessage(target, msg, vk, lp);
@@ -517,12 +517,17 @@ BOOL TranslateMessage(const MSG* msg) {
 }
 
 short GetKeyState(int vk) {
+  auto q = CurrentQueue();
+  auto& d = D();
+  Lock lock(d.mutex);
+  return (vk >= 0 && vk < 256 && (q->keys[vk] & 0x80)) ? static_cast<short>(0x8000) : 0;
+}
+
+short GetAsyncKeyState(int vk) {
   auto& d = D();
   Lock lock(d.mutex);
   return (vk >= 0 && vk < 256 && (d.keys[vk] & 0x80)) ? static_cast<short>(0x8000) : 0;
 }
-
-short GetAsyncKeyState(int vk) { return GetKeyState(vk); }
 
 int GetSystemMetrics(int index) {
   switch (index) {

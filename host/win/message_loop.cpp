@@ -114,6 +114,30 @@ void DeliverToTopLevel(UINT msg, WPARAM wParam, LPARAM lParam, bool send) {
   }
 }
 
+// GetKeyState answers as of the input this thread has taken, as on the platform.
+void TrackKeyState(Queue& self, const MSG& m) {
+  switch (m.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      self.keys[m.wParam & 0xFF] = 0x80;
+      break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      self.keys[m.wParam & 0xFF] = 0;
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+      self.keys[0x01] = m.message == WM_LBUTTONUP ? 0 : 0x80;
+      break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_RBUTTONUP:
+      self.keys[0x02] = m.message == WM_RBUTTONUP ? 0 : 0x80;
+      break;
+  }
+}
+
 bool IsRegisteredMessage(UINT msg) { return msg >= 0xC000 && msg <= 0xFFFF; }
 
 // Takes the next message for GetMessage/PeekMessage; false when there is none.
@@ -122,7 +146,10 @@ bool NextMessage(Lock& lock, Queue& self, MSG* out, HWND hwnd, UINT lo, UINT hi,
   for (auto it = self.posted.begin(); it != self.posted.end(); ++it) {
     if (!InFilter(*it, hwnd, lo, hi)) continue;
     *out = *it;
-    if (remove) self.posted.erase(it);
+    if (remove) {
+      self.posted.erase(it);
+      TrackKeyState(self, *out);
+    }
     self.lastMessageTime = out->time;
     return true;
   }

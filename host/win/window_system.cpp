@@ -917,6 +917,10 @@ BOOL BringWindowToTop(HWND hwnd) {
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+  if (hwnd == GetDesktopWindow() && rect) {
+    *rect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return TRUE;
+  }
   auto& d = D();
   Lock lock(d.mutex);
   auto w = FindWindowPtr(hwnd);
@@ -929,6 +933,10 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
 }
 
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
+  if (hwnd == GetDesktopWindow() && rect) {
+    *rect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return TRUE;
+  }
   auto& d = D();
   Lock lock(d.mutex);
   auto w = FindWindowPtr(hwnd);

@@ -103,6 +103,8 @@ struct Queue {
   int inSend = 0;  // handling a message sent from another thread
   DWORD lastMessageTime = 0;
   bool alive = true;
+  // Key state as of the input messages this thread has taken so far.
+  BYTE keys[256] = {};
 };
 
 struct Desktop {

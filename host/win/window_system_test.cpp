@@ -419,6 +419,58 @@ TEST(Messages, SendAcrossThreadsWaitsForTheOwnerAndServesNestedSends) {
   DestroyWindow(mine);
 }
 
+TEST(Messages, NotifyAcrossThreadsReturnsAtOnceAndAThreadEndReleasesItsWindows) {
+  std::atomic<HWND> theirs{nullptr};
+  std::atomic<int> notified{0};
+  std::atomic<bool> release{false};
+  std::thread worker([&] {
+    Recorder there("NotifyThere");
+    there.onMessage = [&](HWND, UINT m, WPARAM w, LPARAM) {
+      if (m == WM_USER + 4) notified = static_cast<int>(w);
+    };
+    theirs = there.Create(WS_POPUP);
+    MSG m;
+    while (!release || notified == 0) {
+      if (GetMessage(&m, nullptr, 0, 0) <= 0) break;
+      DispatchMessage(&m);
+    }
+    // The thread ends with its window still there.
+  });
+  while (!theirs) std::this_thread::yield();
+  EXPECT_TRUE(SendNotifyMessage(theirs, WM_USER + 4, 9, 0));
+  release = true;
+  PostMessage(theirs, WM_NULL, 0, 0);
+  worker.join();
+  EXPECT_EQ(notified.load(), 9);
+  EXPECT_FALSE(IsWindow(theirs));
+  EXPECT_EQ(SendMessage(theirs, WM_USER, 0, 0), 0);  // no owner thread to wait for
+}
+
+TEST(Input, KeysBecomeCharactersThroughTranslateMessage) {
+  Recorder r("Keys");
+  r.watched = {WM_KEYDOWN, WM_KEYUP, WM_CHAR};
+  std::u16string typed;
+  r.onMessage = [&](HWND, UINT m, WPARAM w, LPARAM) {
+    if (m == WM_CHAR) typed += static_cast<char16_t>(w);
+  };
+  HWND h = r.Create(WS_POPUP | WS_VISIBLE);
+  SetFocus(h);
+  keybd_event(VK_SHIFT, 0, 0, 0);
+  host::win::PressKey('A');
+  keybd_event(VK_SHIFT, 0, KEYEVENTF_KEYUP, 0);
+  host::win::PressKey('B');
+  host::win::PressKey(VK_RETURN);
+  host::win::PressKey(VK_LEFT);  // no character
+  PumpMessages();
+  EXPECT_EQ(typed, u"Ab\r");
+  auto msgs = Messages(r, h);
+  // The character arrives between its key's down and up.
+  ASSERT_GE(msgs.size(), 3u);
+  EXPECT_EQ(std::vector<UINT>(msgs.begin() + 1, msgs.begin() + 4),
+            (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYUP}));
+  DestroyWindow(h);
+}
+
 class VirtualClock : public ::testing::Test {
  protected:
   void SetUp() override {
