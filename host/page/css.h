@@ -36,6 +36,7 @@ struct ComputedStyle {
   BorderStyle borderBottomStyle = BorderStyle::None;
   double marginTop = 0, marginBottom = 0, marginLeft = 0, marginRight = 0;
   bool preformatted = false;
+  friend bool operator==(const ComputedStyle&, const ComputedStyle&) = default;
 };
 
 bool ParseColor(std::u16string_view v, Color* out);

@@ -26,7 +26,7 @@ class FontMetrics {
 // Pango and fontconfig behind the interface ("Sans", so "Arial" pages get a
 // metric-compatible or close face).
 std::unique_ptr<FontMetrics> MakePangoFonts();
-// The process's shared instance; layout and painting use the same one.
+// The thread's instance; layout and painting use the same one.
 FontMetrics& SharedFonts();
 
 }  // namespace page

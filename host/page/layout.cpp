@@ -46,6 +46,15 @@ Layout::Layout(Document& doc, int viewportWidth, FontMetrics& fonts)
       if (stack[i].block) return stack[i];
     return stack.front();
   };
+  // Ascent and descent per style entry, asked of the fonts once.
+  std::vector<std::pair<double, double>> metrics;
+  auto metricsOf = [&](std::uint32_t style) -> const std::pair<double, double>& {
+    while (metrics.size() <= style) {
+      FontSpec f = FontOf(styles_[metrics.size()]);
+      metrics.emplace_back(fonts_.Ascent(f), fonts_.Descent(f));
+    }
+    return metrics[style];
+  };
   auto flushLine = [&](bool forced, std::uint32_t style) {
     if (line.empty()) {
       if (forced) {
@@ -59,15 +68,16 @@ Layout::Layout(Document& doc, int viewportWidth, FontMetrics& fonts)
     double ascent = 0, descent = 0;
     for (std::size_t i : line) {
       const ComputedStyle& s = styles_[fragments_[i].style];
-      ascent = std::max(ascent, fonts_.Ascent(FontOf(s)) + std::max(0.0, s.verticalShift));
-      descent = std::max(descent, fonts_.Descent(FontOf(s)) + std::max(0.0, -s.verticalShift));
+      const auto& [a, d] = metricsOf(fragments_[i].style);
+      ascent = std::max(ascent, a + std::max(0.0, s.verticalShift));
+      descent = std::max(descent, d + std::max(0.0, -s.verticalShift));
     }
     for (std::size_t i : line) {
       Fragment& f = fragments_[i];
-      const ComputedStyle& s = styles_[f.style];
-      f.baseline = y + ascent - s.verticalShift;
-      f.top = f.baseline - fonts_.Ascent(FontOf(s));
-      f.height = fonts_.Ascent(FontOf(s)) + fonts_.Descent(FontOf(s));
+      const auto& [a, d] = metricsOf(f.style);
+      f.baseline = y + ascent - styles_[f.style].verticalShift;
+      f.top = f.baseline - a;
+      f.height = a + d;
     }
     y += std::ceil(ascent + descent);
     line.clear();
@@ -89,7 +99,7 @@ Layout::Layout(Document& doc, int viewportWidth, FontMetrics& fonts)
     // that backgrounds and lines run on under it.
     if (space > 0 && fragments_[line.back()].style == style) fragments_[line.back()].width += space;
     lineX += space;
-    fragments_.push_back({lineX, 0, w, 0, 0, std::move(text), style, t, from, to});
+    fragments_.push_back({lineX, 0, w, 0, 0, style, t, from, to});
     line.push_back(fragments_.size() - 1);
     lineX += w;
     pendingSpace = false;
@@ -119,8 +129,12 @@ Layout::Layout(Document& doc, int viewportWidth, FontMetrics& fonts)
       const ComputedStyle& parent = styles_[stack.back().style];
       ComputedStyle s = resolver.Compute(n, parent);
       if (s.display != Display::None) {
-        styles_.push_back(s);
-        auto si = static_cast<std::uint32_t>(styles_.size() - 1);
+        // Most elements look like their parent: share its entry.
+        std::uint32_t si = stack.back().style;
+        if (!(s == styles_[si])) {
+          styles_.push_back(s);
+          si = static_cast<std::uint32_t>(styles_.size() - 1);
+        }
         order.push_back(n);
         if (n->Is(u"br")) {
           if (line.empty())
@@ -257,17 +271,17 @@ void Layout::Paint(Painter& p, int scrollX, int scrollY, int viewWidth, int view
     if (selEnd > selStart) {
       std::size_t p0 = tm.TextPositionOf(f.node, f.from);
       if (p0 != std::u16string::npos) {
-        std::size_t p1 = p0 + f.text.size();
+        std::size_t p1 = p0 + (f.to - f.from);
         a = std::clamp(selStart, p0, p1) - p0;
         b = std::clamp(selEnd, p0, p1) - p0;
       }
     }
-    double ax = x + fonts_.Width(std::u16string_view(f.text).substr(0, a), font);
-    double bx = x + fonts_.Width(std::u16string_view(f.text).substr(0, b), font);
+    double ax = x + fonts_.Width(TextOf(f).substr(0, a), font);
+    double bx = x + fonts_.Width(TextOf(f).substr(0, b), font);
     if (b > a) p.FillRect(ax, y, bx - ax, f.height, kSelection);
-    p.DrawText(x, base, f.text, font, s.color);
-    if (b > a)
-      p.DrawText(ax, base, std::u16string_view(f.text).substr(a, b - a), font, kSelectedText);
+    std::u16string_view text = TextOf(f);
+    p.DrawText(x, base, text, font, s.color);
+    if (b > a) p.DrawText(ax, base, text.substr(a, b - a), font, kSelectedText);
     double thick = std::max(1.0, s.fontSize / 14);
     if (s.decoration & kUnderline)
       p.DrawLine(x, base + thick + 1, x + f.width, base + thick + 1, thick, s.color,

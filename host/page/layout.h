@@ -31,7 +31,6 @@ class Layout {
  private:
   struct Fragment {
     double x, top, width, height, baseline;
-    std::u16string text;
     std::uint32_t style;
     Node* node;              // text node
     std::uint32_t from, to;  // offsets in the node's data
@@ -42,6 +41,10 @@ class Layout {
     std::uint32_t style;
   };
   static FontSpec FontOf(const ComputedStyle& s);
+  // A piece's text: words never hold collapsed white space, so it is a slice.
+  static std::u16string_view TextOf(const Fragment& f) {
+    return std::u16string_view(f.node->data()).substr(f.from, f.to - f.from);
+  }
 
   Document& doc_;
   FontMetrics& fonts_;

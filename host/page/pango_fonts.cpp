@@ -2,7 +2,6 @@
 #include <pango/pangocairo.h>
 
 #include <map>
-#include <mutex>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -36,20 +35,13 @@ class PangoFonts final : public FontMetrics {
   }
 
   double Width(std::u16string_view text, const FontSpec& spec) override {
-    std::lock_guard<std::mutex> lock(mu_);
     Face& f = FaceFor(spec);
     double w = 0;
     for (char16_t c : text) w += Advance(f, c) + spec.letterSpacing;
     return w;
   }
-  double Ascent(const FontSpec& spec) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    return FaceFor(spec).ascent;
-  }
-  double Descent(const FontSpec& spec) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    return FaceFor(spec).descent;
-  }
+  double Ascent(const FontSpec& spec) override { return FaceFor(spec).ascent; }
+  double Descent(const FontSpec& spec) override { return FaceFor(spec).descent; }
 
  private:
   struct Face {
@@ -96,7 +88,6 @@ class PangoFonts final : public FontMetrics {
     return f.other[c] = static_cast<float>(Measure(f, c));
   }
 
-  std::mutex mu_;
   cairo_surface_t* surface_;
   cairo_t* cr_;
   PangoLayout* layout_;
@@ -107,8 +98,10 @@ class PangoFonts final : public FontMetrics {
 
 std::unique_ptr<FontMetrics> MakePangoFonts() { return std::make_unique<PangoFonts>(); }
 
+// One per thread: each browser window runs on its own thread, and the cache
+// needs no lock that way.
 FontMetrics& SharedFonts() {
-  static FontMetrics* fonts = MakePangoFonts().release();  // lives as long as the process
+  thread_local std::unique_ptr<FontMetrics> fonts = MakePangoFonts();
   return *fonts;
 }
 
