@@ -35,10 +35,10 @@ void BM_ReadAnnotationFile(benchmark::State& state) {
   testing_support::TempDir dir;
   const std::string path = dir / "page.html";
   const std::string bytes = FileFor(static_cast<int>(state.range(0)));
-  if (!store::SaveFileDurably(store::PosixFileIo(), path, bytes)) state.SkipWithError("no file");
+  if (!store::SaveFileDurably(PlatformFileIo(), path, bytes)) state.SkipWithError("no file");
   for (auto _ : state) {
     auto doc = store_bench::BenchDoc();
-    store::ReadAnnotationFileAt(store::PosixFileIo(), path, *doc, '.');
+    store::ReadAnnotationFileAt(PlatformFileIo(), path, *doc, '.');
     benchmark::DoNotOptimize(doc->annotations.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));

@@ -31,7 +31,7 @@ void BM_DurableSave(benchmark::State& state) {
   const auto list = store_bench::MakeAnnotations(*doc, static_cast<int>(state.range(0)));
   const std::size_t bytes = store::FormatAnnotationFile(kAddress, list, '.').size();
   for (auto _ : state) {
-    if (!store::WriteAnnotationFileAt(store::PosixFileIo(), path, kAddress, list, '.'))
+    if (!store::WriteAnnotationFileAt(PlatformFileIo(), path, kAddress, list, '.'))
       state.SkipWithError("save failed");
   }
   state.SetItemsProcessed(state.iterations());

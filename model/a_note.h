@@ -2,21 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
-class myDoc;
-class TNote;
+#include "model/note_window.h"
 
-// A note window owned through a pointer whose deleter the note window code
-// supplies, so that annotations can own windows without knowing their class.
-struct NoteWindowDeleter {
-  void (*destroy)(TNote*) = nullptr;
-  void operator()(TNote* window) const {
-    if (destroy) destroy(window);
-  }
-};
-using NoteWindowPtr = std::unique_ptr<TNote, NoteWindowDeleter>;
+class myDoc;
 
 // Left, top, width and height in pixels.
 struct NoteRect {

@@ -9,6 +9,8 @@
 
 // Days since 30 December 1899, the fraction being the time of day.
 DateTime DateTimeFromSystemTime(const SYSTEMTIME& time);
+// The calendar date and time of a DateTime, to the millisecond (rounded).
+SYSTEMTIME SystemTimeFromDateTime(DateTime value);
 
 // The local time on the host's clock and the user name of the settings store
 // (which asks the user once when none is stored), in the language that

@@ -1,11 +1,12 @@
-// The annotation model of one browser window.
+// The annotation model of one browser window: numbering, the list and its searches.
 #include "model/my_doc.h"
 
 #include <algorithm>
 
+#include "bar/barutil.h"
 #include "platform/text.h"
 
-myDoc::myDoc(TMarker* owner, CreationDefaults defaults)
+myDoc::myDoc(MarkerSide* owner, CreationDefaults defaults)
     : marker(owner), defaults_(std::move(defaults)) {}
 
 myDoc::~myDoc() {
@@ -20,15 +21,24 @@ aNote* myDoc::addAnnotation(std::string_view frameAddress, std::string_view kind
   note->bookmark = std::move(bookmark);
   note->number = nextNumber++;
   note->timestamp = defaults_.now ? defaults_.now() : 0;
-  note->owner = defaults_.owner ? defaults_.owner() : std::u16string();
+  note->owner = currentUser();
   note->kind = AnsiToWide(kind);
   note->doc = this;
   aNote* added = note.get();
   annotations.push_back(std::move(note));
   added->frameAddress = AnsiToWide(frameAddress);
   added->windowRect = {};
-  if (addedListener_) addedListener_(*added);
+  if (marker) {
+    // The bar reads the annotation through this variable during the call.
+    aNote* announced = added;
+    SendIfWindow(marker->toolbarOwnerWindow(), MSG_ANNOTATION_ADDED,
+                 reinterpret_cast<LPARAM>(&announced));
+  }
   return added;
+}
+
+std::u16string myDoc::currentUser() const {
+  return defaults_.owner ? defaults_.owner() : std::u16string();
 }
 
 void myDoc::compact() { std::erase(annotations, nullptr); }
@@ -46,7 +56,7 @@ bool myDoc::hasBookmark(std::u16string_view bookmark) {
                      [&](const auto& note) { return note->bookmark == bookmark; });
 }
 
-TNote* myDoc::nextNoteWindow(std::int32_t i) {
+NoteWindow* myDoc::nextNoteWindow(std::int32_t i) {
   compact();
   const auto count = static_cast<std::int64_t>(annotations.size());
   if (i < -1 || i > count - 2) return nullptr;
@@ -55,7 +65,7 @@ TNote* myDoc::nextNoteWindow(std::int32_t i) {
   return nullptr;
 }
 
-TNote* myDoc::previousNoteWindow(std::int32_t i) {
+NoteWindow* myDoc::previousNoteWindow(std::int32_t i) {
   compact();
   const auto count = static_cast<std::int64_t>(annotations.size());
   if (i < 1 || i > count) return nullptr;

@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "model/a_note.h"
+#include "model/marker_side.h"
 #include "platform/com.h"
 #include "platform/page.h"
-
-class TMarker;
 
 class myDoc {
  public:
@@ -24,32 +23,48 @@ class myDoc {
     std::function<DateTime()> now;
     std::function<std::u16string()> owner;
   };
-  // Told of every annotation that enters the model, after it is in the list:
-  // the marker announces it to the explorer bar on the private channel.
-  using AddedListener = std::function<void(aNote&)>;
 
-  myDoc(TMarker* marker, CreationDefaults defaults);
+  // The marker may be none (a model that only reads and writes files): then
+  // nothing is announced and nothing in a page is reached.
+  myDoc(MarkerSide* marker, CreationDefaults defaults);
   myDoc(const myDoc&) = delete;
   myDoc& operator=(const myDoc&) = delete;
   // Frees every annotation of the list, then the model.
   ~myDoc();
 
   // A new annotation at the end of the list with the next number, the
-  // current time and user; the caller fills in the rest.
+  // current time and user, announced to the bar with MSG_ANNOTATION_ADDED;
+  // the caller fills in the rest.
   aNote* addAnnotation(std::string_view frameAddress, std::string_view kind,
                        std::u16string bookmark);
   aNote* findByNumber(std::int32_t number);
   bool hasBookmark(std::u16string_view bookmark);
   // The docked window of the first note after list index i (-1 allowed).
-  TNote* nextNoteWindow(std::int32_t i);
+  NoteWindow* nextNoteWindow(std::int32_t i);
   // The docked window of the last note before list index i.
-  TNote* previousNoteWindow(std::int32_t i);
+  NoteWindow* previousNoteWindow(std::int32_t i);
   // Drops the empty entries that removals leave in the list.
   void compact();
-  // measureAndSort, updateScroll, syncScroll, loadPage, savePage and
-  // showNoteNumber need the page and the browser and join with them.
+  // The user name new annotations are signed with.
+  std::u16string currentUser() const;
 
-  void setAddedListener(AddedListener listener) { addedListener_ = std::move(listener); }
+  // The operations bound to the page and the annotation files are built in
+  // the margino_page_model library (model/my_doc_page.cpp), which links the
+  // files and the page helpers; code that calls them links that library.
+
+  // Measures every note in the page and sorts the list by the notes' tops.
+  void measureAndSort();
+  // Reads the page's scroll values (all 2 when no body can be found).
+  void updateScroll();
+  // updateScroll, then scrolls the explorer bar's window with the page.
+  void syncScroll();
+  // Reads the annotation file of a document that arrived into the model.
+  void loadPage(std::string_view address);
+  // Writes the annotations of the address (of every frame with allFrames)
+  // to the address's file; with release they leave the model and are freed.
+  void savePage(std::string_view address, bool release, bool allFrames);
+  // Opens the note window of annotation n, if there is one.
+  void showNoteNumber(std::int32_t n);
 
   std::int32_t nextNumber = 1;
   // The body element whose scroll values are read; cleared on every page load.
@@ -62,10 +77,9 @@ class myDoc {
   std::string pageAddress;
   // Owned; an entry may be empty until the list is compacted.
   std::vector<std::unique_ptr<aNote>> annotations;
-  NoteWindowPtr popup;        // the floating note window, at most one
-  TMarker* marker = nullptr;  // the owner; not owned
+  NoteWindowPtr popup;           // the floating note window, at most one
+  MarkerSide* marker = nullptr;  // the owner; not owned
 
  private:
   CreationDefaults defaults_;
-  AddedListener addedListener_;
 };

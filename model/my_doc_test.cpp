@@ -10,16 +10,30 @@
 
 namespace {
 
-// Note windows are opaque here: distinct addresses stand for them, and the
-// deleter records which were freed, in order.
-std::vector<TNote*>& Freed() {
-  static std::vector<TNote*> freed;
+// Note windows that record, in order, which were freed.
+std::vector<int>& Freed() {
+  static std::vector<int> freed;
   return freed;
 }
-std::array<char, 8> windowStorage;
-TNote* Window(int i) { return reinterpret_cast<TNote*>(&windowStorage[i]); }
+class TestWindow final : public NoteWindow {
+ public:
+  explicit TestWindow(int id) : id_(id) {}
+  ~TestWindow() override { Freed().push_back(id_); }
+  std::int32_t number() const override { return id_; }
+  HWND window() const override { return nullptr; }
+  void takeText() override {}
+  void close() override {}
+  void layout(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+
+ private:
+  int id_;
+};
+std::array<NoteWindow*, 8> windows;
+NoteWindow* Window(int i) { return windows[i]; }
 NoteWindowPtr Owned(int i) {
-  return NoteWindowPtr(Window(i), {[](TNote* w) { Freed().push_back(w); }});
+  auto w = std::make_unique<TestWindow>(i);
+  windows[i] = w.get();
+  return w;
 }
 
 myDoc::CreationDefaults Fixed() {
@@ -40,15 +54,8 @@ TEST(MyDocTest, StartsAsTheModelIsDefined) {
   EXPECT_FALSE(doc.popup);
 }
 
-TEST(MyDocTest, AddAnnotationFillsTheCreationFieldsAndAnnounces) {
+TEST(MyDocTest, AddAnnotationFillsTheCreationFields) {
   myDoc doc(nullptr, Fixed());
-  std::vector<std::int32_t> announced;
-  doc.setAddedListener([&](aNote& note) {
-    // The listener sees the annotation complete and already in the list.
-    EXPECT_EQ(doc.annotations.back().get(), &note);
-    EXPECT_EQ(note.frameAddress, u"http://h/\u00e9");
-    announced.push_back(note.number);
-  });
   aNote* note = doc.addAnnotation("http://h/\xe9", "NOTE001", u"bm\u4e00");
   ASSERT_NE(note, nullptr);
   EXPECT_EQ(note->number, 1);
@@ -63,7 +70,8 @@ TEST(MyDocTest, AddAnnotationFillsTheCreationFieldsAndAnnounces) {
   EXPECT_FALSE(note->barWindow);
   EXPECT_TRUE(note->isNote());
   EXPECT_EQ(doc.nextNumber, 2);
-  EXPECT_THAT(announced, testing::ElementsAre(1));
+  EXPECT_EQ(doc.annotations.back().get(), note);
+  EXPECT_EQ(note->frameAddress, u"http://h/\u00e9");
 }
 
 TEST(MyDocTest, NumbersStartAtOneAndAreNeverGivenOutAgain) {
@@ -118,7 +126,7 @@ class NoteWindowTest : public testing::Test {
 TEST_F(NoteWindowTest, NextNoteWindow) {
   struct Case {
     std::int32_t index;
-    TNote* expected;
+    NoteWindow* expected;
   };
   const Case cases[] = {
       {-2, nullptr},  {-1, Window(1)}, {0, Window(1)}, {1, Window(3)},
@@ -130,7 +138,7 @@ TEST_F(NoteWindowTest, NextNoteWindow) {
 TEST_F(NoteWindowTest, PreviousNoteWindow) {
   struct Case {
     std::int32_t index;
-    TNote* expected;
+    NoteWindow* expected;
   };
   const Case cases[] = {
       {-1, nullptr},  {0, nullptr},   {1, nullptr}, {2, Window(1)},
@@ -164,7 +172,7 @@ TEST(MyDocTest, DestroyingTheModelFreesThePopupThenEveryWindowOfItsAnnotations) 
     doc.addAnnotation("a", "NOTE001", u"3")->barWindow = Owned(3);
     doc.popup = Owned(5);
   }
-  EXPECT_THAT(Freed(), testing::ElementsAre(Window(5), Window(1), Window(3)));
+  EXPECT_THAT(Freed(), testing::ElementsAre(5, 1, 3));
 }
 
 }  // namespace

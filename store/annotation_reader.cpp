@@ -152,6 +152,6 @@ void parseAnnotationLines(myDoc& doc, AnnotationLines lines) {
 }
 
 void readAnnotationFile(std::u16string_view pageAddress, myDoc& doc) {
-  store::ReadAnnotationFileAt(store::PosixFileIo(), annotationFilePath(pageAddress), doc,
+  store::ReadAnnotationFileAt(PlatformFileIo(), annotationFilePath(pageAddress), doc,
                               store::LocaleDecimalSeparator());
 }

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "model/my_doc.h"
+#include "platform/file_io.h"
 #include "store/annotation_lines.h"
-#include "store/file_io.h"
 
 // Reads the annotation file of the page address into the model, if there is
 // one; shows the error box when it cannot be read or is corrupt.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "model/model_test_support.h"
 #include "store/annotation_writer.h"
 #include "store/store_test_support.h"
 #include "store/timestamp_text.h"
@@ -195,11 +196,17 @@ TEST_F(ParserTest, ABookmarkAlreadyInTheModelSkipsTheRecord) {
   EXPECT_EQ(doc->nextNumber, 2);
 }
 
-TEST_F(ParserTest, EveryAddedAnnotationIsAnnounced) {
+TEST(ParserAnnouncementTest, EveryAddedAnnotationIsAnnouncedOnTheChannel) {
+  model_testing::ChannelWindow channel;
+  model_testing::ChannelMarker marker;
+  marker.owner = channel.window();
+  myDoc doc(&marker, model_testing::Fixed());
+  AnnotationLines lines =
+      AnnotationLines::FromText("<ANNOTES>\r\n" + kNoteRecord + kMarkRecord + "x");
+  ASSERT_EQ(store::ParseAnnotationLines(doc, lines, '.'), store::ParseOutcome::kComplete);
   std::vector<std::int32_t> announced;
-  doc->setAddedListener([&](aNote& a) { announced.push_back(a.number); });
-  ASSERT_EQ(Parse("<ANNOTES>\r\n" + kNoteRecord + kMarkRecord + "x"),
-            store::ParseOutcome::kComplete);
+  for (const auto& m : channel.messages)
+    if (m.msg == MSG_ANNOTATION_ADDED && m.wParam == CHANNEL_TAG) announced.push_back(m.number);
   EXPECT_THAT(announced, ElementsAre(1, 2));
 }
 
@@ -244,7 +251,7 @@ TEST(AnnotationLinesTest, SplitsAtEveryKindOfLineEnd) {
 
 class ReadFileTest : public testing::Test {
  protected:
-  void ReadInto(myDoc& d, store::FileIo& io = store::PosixFileIo()) {
+  void ReadInto(myDoc& d, FileIo& io = PlatformFileIo()) {
     store::ReadAnnotationFileAt(io, path, d, '.');
   }
   testing_support::TempDir dir;
@@ -255,7 +262,7 @@ class ReadFileTest : public testing::Test {
 
 TEST_F(ReadFileTest, AMissingFileReadsAsNothing) {
   ReadInto(*doc);
-  store::ReadAnnotationFileAt(store::PosixFileIo(), "", *doc, '.');
+  store::ReadAnnotationFileAt(PlatformFileIo(), "", *doc, '.');
   EXPECT_TRUE(doc->annotations.empty());
   EXPECT_THAT(ShownBoxes(), IsEmpty());
 }
@@ -280,7 +287,7 @@ TEST_F(ReadFileTest, ACorruptFileShowsTheErrorOnce) {
 }
 
 // Fails every read with one error.
-class FailingReads : public store::FileIo {
+class FailingReads : public FileIo {
  public:
   explicit FailingReads(int error) : error_(error) {}
   int CreateNew(const std::string& p) override { return real().CreateNew(p); }
@@ -294,7 +301,7 @@ class FailingReads : public store::FileIo {
   int Unlink(const std::string& p) override { return real().Unlink(p); }
 
  private:
-  static store::FileIo& real() { return store::PosixFileIo(); }
+  static FileIo& real() { return PlatformFileIo(); }
   int error_;
 };
 

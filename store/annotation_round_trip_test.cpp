@@ -81,10 +81,10 @@ TEST(AnnotationRoundTripTest, RandomAnnotationsAreReadBackEqual) {
       list.push_back(a);
     }
     // Written with one decimal separator and read with the other.
-    ASSERT_TRUE(store::WriteAnnotationFileAt(store::PosixFileIo(), path, g.Line(30), list,
+    ASSERT_TRUE(store::WriteAnnotationFileAt(PlatformFileIo(), path, g.Line(30), list,
                                              seed % 2 ? ',' : '.'));
     auto read = store_testing::MakeDoc();
-    store::ReadAnnotationFileAt(store::PosixFileIo(), path, *read, seed % 2 ? '.' : ',');
+    store::ReadAnnotationFileAt(PlatformFileIo(), path, *read, seed % 2 ? '.' : ',');
     ASSERT_EQ(read->annotations.size(), list.size()) << "seed " << seed;
     for (std::size_t i = 0; i < list.size(); ++i) {
       const aNote& w = *list[i];

@@ -142,6 +142,6 @@ bool WriteAnnotationFileAt(FileIo& io, const std::string& path, std::u16string_v
 }  // namespace store
 
 bool writeAnnotationFile(std::u16string_view pageAddress, std::span<aNote* const> notes) {
-  return store::WriteAnnotationFileAt(store::PosixFileIo(), annotationFilePath(pageAddress),
+  return store::WriteAnnotationFileAt(PlatformFileIo(), annotationFilePath(pageAddress),
                                       pageAddress, notes, store::LocaleDecimalSeparator());
 }

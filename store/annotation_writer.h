@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "model/a_note.h"
-#include "store/file_io.h"
+#include "platform/file_io.h"
 
 // Writes the annotations (empty entries skipped) into the file of the page
 // address, or deletes that file when none are left. Shows the error box on

@@ -31,7 +31,7 @@ class WriterTest : public testing::Test {
     return a;
   }
   bool Write(std::u16string_view address, std::vector<aNote*> notes, char decimal = '.') {
-    return store::WriteAnnotationFileAt(store::PosixFileIo(), path, address, notes, decimal);
+    return store::WriteAnnotationFileAt(PlatformFileIo(), path, address, notes, decimal);
   }
 
   testing_support::TempDir dir;
@@ -140,7 +140,7 @@ TEST_F(WriterTest, AFileThatCannotBeCreatedShowsTheErrorAndWritesNothing) {
   };
   for (const Case& c : cases) {
     host::ClearModalLog();
-    EXPECT_FALSE(store::WriteAnnotationFileAt(store::PosixFileIo(), c.path, u"x",
+    EXPECT_FALSE(store::WriteAnnotationFileAt(PlatformFileIo(), c.path, u"x",
                                               std::vector<aNote*>{Add("MARK001", u"A", u"m")}, '.'))
         << c.name;
     EXPECT_THAT(ShownBoxes(), ElementsAre(ErrorBox(store::kSavingFailedText))) << c.name;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/file_io.h"
+#include "platform/file_io.h"
 
 namespace store {
 

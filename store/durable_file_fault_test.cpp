@@ -36,7 +36,7 @@ const char* Name(Fault f) {
 
 // The real file system, with call number `failAt` (from 1) of this object
 // failing; failAt 0 only counts the calls.
-class FaultyFileIo : public store::FileIo {
+class FaultyFileIo : public FileIo {
  public:
   FaultyFileIo(int failAt, Fault fault) : failAt_(failAt), fault_(fault) {}
 
@@ -70,7 +70,7 @@ class FaultyFileIo : public store::FileIo {
   bool injected() const { return injected_; }
 
  private:
-  static store::FileIo& real() { return store::PosixFileIo(); }
+  static FileIo& real() { return PlatformFileIo(); }
   // Counts the call; a short write is a fault of Write alone.
   bool Fail() { return ++calls_ == failAt_ && fault_ != Fault::kShortWrite; }
   int Error() {
@@ -111,7 +111,7 @@ TEST(DurableSaveFaultTest, EveryCallFailingInTurnLeavesTheOldFileOrTheNew) {
       {
         testing_support::TempDir dir;
         if (hadFile) {
-          ASSERT_TRUE(store::WriteAnnotationFileAt(store::PosixFileIo(), dir / "page.html", u"p",
+          ASSERT_TRUE(store::WriteAnnotationFileAt(PlatformFileIo(), dir / "page.html", u"p",
                                                    oldList, '.'));
         }
         FaultyFileIo counting(0, fault);
@@ -122,7 +122,7 @@ TEST(DurableSaveFaultTest, EveryCallFailingInTurnLeavesTheOldFileOrTheNew) {
         testing_support::TempDir dir;
         const std::string path = dir / "page.html";
         if (hadFile) {
-          ASSERT_TRUE(store::WriteAnnotationFileAt(store::PosixFileIo(), path, u"p", oldList, '.'));
+          ASSERT_TRUE(store::WriteAnnotationFileAt(PlatformFileIo(), path, u"p", oldList, '.'));
         }
         const std::string oldBytes = hadFile ? ReadBytes(path) : std::string();
         const std::string newBytes = store::FormatAnnotationFile(u"p", newList, '.');

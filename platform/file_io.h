@@ -1,11 +1,9 @@
-// The file operations that saving and loading annotation files go through, so
-// that tests can fail any one of them.
+// The file operations that durable saving and whole-file reading go through;
+// the system holds the interface so that tests can fail any one call.
 #pragma once
 
 #include <cstddef>
 #include <string>
-
-namespace store {
 
 // Each call answers a result >= 0 on success and -errno on failure, and is
 // made once: retrying on EINTR and continuing short transfers is the
@@ -30,7 +28,5 @@ class FileIo {
   virtual int Unlink(const std::string& path) = 0;
 };
 
-// The real file system.
-FileIo& PosixFileIo();
-
-}  // namespace store
+// The platform's real file system; lives as long as the process.
+FileIo& PlatformFileIo();

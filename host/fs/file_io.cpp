@@ -1,0 +1,45 @@
+// The platform's file operations on the POSIX calls of the machine.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/file_io.h"
+
+namespace {
+
+long Answer(long result) { return result < 0 ? -errno : result; }
+int Answer(int result) { return result < 0 ? -errno : result; }
+
+class PosixFileIo final : public FileIo {
+ public:
+  int CreateNew(const std::string& path) override {
+    return Answer(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  }
+  int OpenRead(const std::string& path) override {
+    return Answer(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  }
+  int OpenDirectory(const std::string& path) override {
+    return Answer(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
+  long Read(int fd, void* data, std::size_t size) override {
+    return Answer(static_cast<long>(::read(fd, data, size)));
+  }
+  long Write(int fd, const void* data, std::size_t size) override {
+    return Answer(static_cast<long>(::write(fd, data, size)));
+  }
+  int Fsync(int fd) override { return Answer(::fsync(fd)); }
+  int Close(int fd) override { return Answer(::close(fd)); }
+  int Rename(const std::string& from, const std::string& to) override {
+    return Answer(std::rename(from.c_str(), to.c_str()));
+  }
+  int Unlink(const std::string& path) override { return Answer(::unlink(path.c_str())); }
+};
+
+}  // namespace
+
+FileIo& PlatformFileIo() {
+  static PosixFileIo io;
+  return io;
+}
