@@ -100,4 +100,25 @@ TEST_F(Canvas, TextMetricsExtentsAndCalcRect) {
   EXPECT_EQ(GetDC(HandleFromValue<HWND>(0x12345)), nullptr);
 }
 
+TEST(Gdi, EraseFillsTheClientAreaWithTheClassBrush) {
+  HBRUSH red = CreateSolidBrush(RGB(200, 0, 0));
+  WNDCLASS wc;
+  wc.lpszClassName = "RedBackground";
+  wc.hbrBackground = red;
+  RegisterClass(&wc);
+  HWND h = CreateWindowEx(0, "RedBackground", "", WS_POPUP | WS_VISIBLE | WS_BORDER, 10, 10, 50, 40,
+                          nullptr, nullptr, nullptr, nullptr);
+  host::win::PaintAll();
+  HDC dc = GetDC(h);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(200, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 47, 37), RGB(200, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 48, 38), CLR_INVALID);  // outside the client area
+  RECT update;
+  EXPECT_FALSE(GetUpdateRect(h, &update, FALSE));  // painting validated it
+  ReleaseDC(h, dc);
+  DestroyWindow(h);
+  UnregisterClass("RedBackground", nullptr);
+  DeleteObject(ToGdiObj(red));
+}
+
 }  // namespace

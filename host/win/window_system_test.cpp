@@ -471,6 +471,66 @@ TEST(Input, KeysBecomeCharactersThroughTranslateMessage) {
   DestroyWindow(h);
 }
 
+TEST(Messages, BroadcastReachesTopLevelWindowsOnly) {
+  Recorder r("Broadcast");
+  r.watched = {WM_USER + 6};
+  HWND a = r.Create(WS_POPUP), b = r.Create(WS_POPUP | WS_VISIBLE);
+  HWND child = r.Create(WS_CHILD, b);
+  SendMessage(HWND_BROADCAST, WM_USER + 6, 0, 0);
+  PostMessage(HWND_BROADCAST, WM_USER + 6, 0, 0);
+  PumpMessages();
+  EXPECT_EQ(Messages(r, a).size(), 2u);
+  EXPECT_EQ(Messages(r, b).size(), 2u);
+  EXPECT_TRUE(Messages(r, child).empty());
+  DestroyWindow(a);
+  DestroyWindow(b);
+}
+
+TEST(Messages, NestedLoopInsideAProcedure) {
+  Recorder r("Nested");
+  std::vector<std::string> trace;
+  bool done = false;
+  r.onMessage = [&](HWND h, UINT m, WPARAM, LPARAM) {
+    if (m == WM_USER + 1) {
+      trace.push_back("enter");
+      PostMessage(h, WM_USER + 2, 0, 0);
+      PostMessage(h, WM_USER + 3, 0, 0);
+      MSG msg;
+      while (!done && GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
+      trace.push_back("leave");
+    }
+    if (m == WM_USER + 2) trace.push_back("inner");
+    if (m == WM_USER + 3) done = true;
+  };
+  HWND h = r.Create(WS_POPUP);
+  SendMessage(h, WM_USER + 1, 0, 0);
+  EXPECT_EQ(trace, (std::vector<std::string>{"enter", "inner", "leave"}));
+  DestroyWindow(h);
+}
+
+TEST(WindowData, UserDataExtraBytesAndStyles) {
+  WNDCLASS wc;
+  wc.lpszClassName = "WithExtra";
+  wc.cbWndExtra = 2 * sizeof(LONG_PTR);
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND h = CreateWindowEx(0, "WithExtra", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                          nullptr);
+  EXPECT_EQ(SetWindowLong(h, GWL_USERDATA, 1234), 0);
+  EXPECT_EQ(GetWindowLong(h, GWL_USERDATA), 1234);
+  EXPECT_EQ(SetWindowLong(h, sizeof(LONG_PTR), -7), 0);
+  EXPECT_EQ(GetWindowLong(h, sizeof(LONG_PTR)), -7);
+  SetLastError(0);
+  EXPECT_EQ(GetWindowLong(h, 2 * sizeof(LONG_PTR)), 0);  // past the extra bytes
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER_WIN);
+  // Visibility changes only through its calls.
+  SetWindowLong(h, GWL_STYLE, WS_POPUP | WS_VISIBLE | WS_BORDER);
+  EXPECT_FALSE(IsWindowVisible(h));
+  EXPECT_TRUE(GetWindowLong(h, GWL_STYLE) & WS_BORDER);
+  EXPECT_EQ(GetWindowProc(h), DefWindowProcPtr());
+  DestroyWindow(h);
+  UnregisterClass("WithExtra", nullptr);
+}
+
 class VirtualClock : public ::testing::Test {
  protected:
   void SetUp() override {
