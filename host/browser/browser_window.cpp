@@ -17,7 +17,6 @@ namespace host::browser {
 
 namespace {
 
-constexpr int kToolbarHeight = 30;
 constexpr int kStatusHeight = 22;
 
 std::vector<BrowserWindow*>& Windows() {
@@ -224,11 +223,11 @@ void BrowserWindow::CreateWindows() {
   frame_ = CreateWindowEx(0, "IEFrame", "Margino Browser", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                           20 * n, 20 * n, 1024, 768, nullptr, nullptr, nullptr, nullptr);
   toolbarOwner_ = CreateWindowEx(0, "WorkerW", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                                 100, kToolbarHeight, frame_, nullptr, nullptr, nullptr);
+                                 100, toolbarHeight_, frame_, nullptr, nullptr, nullptr);
   toolbar_ = CreateWindowEx(0, TOOLBARCLASSNAME, "",
                             WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_LIST | CCS_ADJUSTABLE |
                                 CCS_NODIVIDER | TBSTYLE_TOOLTIPS,
-                            0, 0, 100, kToolbarHeight, toolbarOwner_,
+                            0, 0, 100, toolbarHeight_, toolbarOwner_,
                             HandleFromValue<HMENU>(0xA000), nullptr, nullptr);
   if (toolbar_) {
     SendMessage(toolbar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
@@ -246,6 +245,8 @@ void BrowserWindow::CreateWindows() {
       b.iString = str;
       SendMessage(toolbar_, TB_INSERTBUTTON, 999, reinterpret_cast<LPARAM>(&b));
     }
+    LRESULT size = SendMessage(toolbar_, TB_GETBUTTONSIZE, 0, 0);
+    toolbarHeight_ = std::max(toolbarHeight_, HIWORD(static_cast<std::uintptr_t>(size)) + 4);
   }
   status_ = CreateWindowEx(0, "msctls_statusbar32", "Done", WS_CHILD | WS_VISIBLE, 0, 0, 100,
                            kStatusHeight, frame_, nullptr, nullptr, nullptr);
@@ -263,7 +264,9 @@ void BrowserWindow::CreateWindows() {
 
 HWND BrowserWindow::MakePageWindow(HWND parent, WebBrowser* b, const RECT& r) {
   auto view = std::make_unique<PageView>(this, b);
-  HWND h = CreateWindowEx(0, "Internet Explorer_Server", "", WS_CHILD | WS_VISIBLE, r.left, r.top,
+  // A frame's page window has a border, so that the frames of a page can be told apart.
+  DWORD style = WS_CHILD | WS_VISIBLE | (b->parent() ? WS_BORDER : 0);
+  HWND h = CreateWindowEx(0, "Internet Explorer_Server", "", style, r.left, r.top,
                           std::max<LONG>(1, r.right - r.left), std::max<LONG>(1, r.bottom - r.top),
                           parent, nullptr, nullptr, nullptr);
   if (!h) return nullptr;
@@ -294,19 +297,19 @@ void BrowserWindow::Layout() {
   if (!IsWindow(frame_)) return;
   RECT c;
   GetClientRect(frame_, &c);
-  MoveWindow(toolbarOwner_, 0, 0, c.right, kToolbarHeight, TRUE);
-  if (toolbar_) MoveWindow(toolbar_, 0, 0, c.right, kToolbarHeight, TRUE);
+  MoveWindow(toolbarOwner_, 0, 0, c.right, toolbarHeight_, TRUE);
+  if (toolbar_) MoveWindow(toolbar_, 0, 0, c.right, toolbarHeight_, TRUE);
   MoveWindow(status_, 0, c.bottom - kStatusHeight, c.right, kStatusHeight, TRUE);
   int left = 0;
-  int height = std::max<LONG>(1, c.bottom - kStatusHeight - kToolbarHeight);
+  int height = std::max<LONG>(1, c.bottom - kStatusHeight - toolbarHeight_);
   if (barShown_) {
     left = barWidth_;
-    MoveWindow(barArea_, 0, kToolbarHeight, barWidth_, height, TRUE);
+    MoveWindow(barArea_, 0, toolbarHeight_, barWidth_, height, TRUE);
     ShowWindow(barArea_, SW_SHOW);
   } else {
     ShowWindow(barArea_, SW_HIDE);
   }
-  MoveWindow(pageArea_, left, kToolbarHeight, std::max<LONG>(1, c.right - left), height, TRUE);
+  MoveWindow(pageArea_, left, toolbarHeight_, std::max<LONG>(1, c.right - left), height, TRUE);
   if (HWND p = top_->pageWindow()) {
     MoveWindow(p, 0, 0, std::max<LONG>(1, c.right - left), height, TRUE);
     if (auto doc = top_->document()) {

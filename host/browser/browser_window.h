@@ -117,6 +117,7 @@ class BrowserWindow {
   CLSID bandClsid_{};
   bool barShown_ = false;
   int barWidth_ = 0;
+  int toolbarHeight_ = 30;
 };
 
 }  // namespace host::browser

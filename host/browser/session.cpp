@@ -154,6 +154,7 @@ class Session {
   void Click(const std::vector<Token>& t, std::size_t& index);
   void InstallMenuDriver(std::size_t& index);
   void Key(const std::string& chord);
+  void FocusPage();
   std::map<std::string, std::string> Snapshot() const;
   HKEY OpenKey(const std::string& key, bool create);
   void DumpWindows(HWND h, int depth);
@@ -358,6 +359,16 @@ void Session::InstallMenuDriver(std::size_t& index) {
   });
 }
 
+// Keys go to the focus; a modal box that closed may have left none, and then
+// the page of the current window takes it, as a click there would give it.
+void Session::FocusPage() {
+  HWND frame = Current().frameWindow();
+  if (GetForegroundWindow() != frame) SetForegroundWindow(frame);
+  HWND f = GetFocus();
+  if (f && IsChild(frame, f)) return;
+  if (HWND p = Current().top()->pageWindow()) SetFocus(p);
+}
+
 void Session::Key(const std::string& chord) {
   std::vector<std::string> parts;
   std::stringstream ss(chord);
@@ -408,6 +419,7 @@ void Session::Key(const std::string& chord) {
     else
       throw ScriptError("unknown key " + k);
   }
+  FocusPage();
   for (BYTE m : mods) keybd_event(m, 0, 0, 0);
   keybd_event(vk, 0, 0, 0);
   Pump();
@@ -521,6 +533,7 @@ void Session::Command(const std::vector<Token>& t, std::size_t& index) {
     for (std::size_t i = 1; i < t.size(); ++i) Key(t[i].text);
   } else if (c == "type") {
     need(1);
+    FocusPage();
     host::win::TypeText(Utf16(t[1].text));
   } else if (c == "click") {
     Click(t, index);
@@ -832,8 +845,8 @@ int Session::Run() {
   TranscriptName("file://" + dir_, "file://$SESSION");
   TranscriptName(dir_, "$SESSION");
   std::string parent = fs::path(dir_).parent_path().string();
-  TranscriptName("file://" + parent, "file://$SESSION/..");
-  TranscriptName(parent, "$SESSION/..");
+  if (parent.size() > 1) TranscriptName("file://" + parent, "file://$SESSION/..");
+  if (parent.size() > 1) TranscriptName(parent, "$SESSION/..");
   UseVirtualClock(WallTime(std::chrono::seconds(1767348000)));  // 2026-01-02 10:00 UTC
 
   int code = 0;

@@ -2,7 +2,7 @@
 # Rewrites the expected transcripts of the browser sessions from a build: refresh.sh [BUILD_DIR]
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../../build/default}
+build=$(cd "${1:-$here/../../build/default}" && pwd)
 for s in "$here"/*.session; do
   name=$(basename "$s" .session)
   work=$(mktemp -d)

@@ -1,11 +1,13 @@
 // A small COM server for the browser's tests: a helper object and an explorer bar that record their
 // calls.
 #include <atomic>
+#include <fstream>
 #include <string>
 
 #include "host/browser/transcript.h"
 #include "host/win/utf8.h"
 #include "platform/browser.h"
+#include "platform/modal.h"
 #include "platform/registry.h"
 #include "platform/system.h"
 #include "platform/window.h"
@@ -57,6 +59,34 @@ std::string UrlArg(const VARIANT& v) {
   return U8(p->bstrVal) + " (" + kind + ")";
 }
 
+// Ctrl+Y asks, then writes the selected text to a file in the documents folder.
+void MarkSelection(DISPPARAMS* p) {
+  ComPtr<IHTMLEventObj> e;
+  p->rgvarg[0].pdispVal->QueryInterface(IHTMLEventObj::kIID, e.ReleaseAndGetVoidAddress());
+  auto src = e ? e->get_srcElement() : nullptr;
+  auto doc = src ? src->get_document().Query<IHTMLDocument2>() : nullptr;
+  auto sel = doc ? doc->get_selection() : nullptr;
+  auto range = sel ? sel->createRange().Query<IHTMLTxtRange>() : nullptr;
+  std::string text = range ? U8(range->get_text()) : std::string();
+  if (MessageBox(nullptr, u"Mark the selection?", u"Information",
+                 MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
+    return;
+  HKEY k = nullptr;
+  std::string docs;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER,
+                   "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                   KEY_READ, &k) == ERROR_SUCCESS) {
+    DWORD type = 0;
+    RegQueryValueEx(k, "Personal", &type, &docs);
+    RegCloseKey(k);
+  }
+  while (!docs.empty() && docs.back() == '\0') docs.pop_back();
+  if (docs.empty()) return;
+  CreateDirectory(JoinPath(docs, "Marginos"));
+  std::ofstream out(JoinPath(JoinPath(docs, "Marginos"), "marks.txt"), std::ios::app);
+  out << text << "\n";
+}
+
 class UnloadSink final : public IDispatch {
  public:
   explicit UnloadSink(std::string url) : url_(std::move(url)) {}
@@ -97,6 +127,8 @@ class UnloadSink final : public IDispatch {
       }
     }
     Log("page event " + type + " in " + url_);
+    if (type.rfind("keypress", 0) == 0 && type.find("key 25 ctrl") != std::string::npos)
+      MarkSelection(p);
     return S_OK;
   }
 

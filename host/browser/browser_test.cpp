@@ -1,0 +1,344 @@
+// Browser objects, activation, addresses, events and http navigation against a loopback server.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "host/browser/browser_window.h"
+#include "host/browser/fetch.h"
+#include "host/com/activation.h"
+#include "host/win/window_testing.h"
+#include "platform/registry.h"
+#include "tests/support/scoped_prefix.h"
+
+namespace host::browser {
+namespace {
+
+constexpr CLSID kHelper = MakeGuid("{5A1C0B7E-2D43-4E6F-9A81-3C5D7E9F1B20}");
+
+// ---- Addresses ---------------------------------------------------------------
+
+TEST(Address, ResolvesReferencesAgainstABase) {
+  struct Case {
+    const char *base, *ref, *want;
+  } cases[] = {
+      {"http://h/a/b.html", "c.html", "http://h/a/c.html"},
+      {"http://h/a/b.html", "../c.html?x=1#f", "http://h/c.html?x=1#f"},
+      {"http://h/a/b.html", "/top.html", "http://h/top.html"},
+      {"http://h/a/b.html?q", "#frag", "http://h/a/b.html?q#frag"},
+      {"http://h/a/b.html", "//other/x", "http://other/x"},
+      {"http://h/a/b.html", "https://s/y", "https://s/y"},
+      {"http://h", "page.html", "http://h/page.html"},
+      {"file:///d/pages/frames.html", "left.html", "file:///d/pages/left.html"},
+      {"file:///d/pages/frames.html", "./sub/../right.html?part=2#n",
+       "file:///d/pages/right.html?part=2#n"},
+      {"file:///d/a.html", "../../../x.html", "file:///x.html"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ResolveUrl(c.base, c.ref), c.want) << c.base << " + " << c.ref;
+}
+
+TEST(Address, FilePathsAndFileAddresses) {
+  EXPECT_EQ(NormalizeAddress("/tmp/a b.html"), "file:///tmp/a b.html");
+  EXPECT_EQ(NormalizeAddress("http://h/x"), "http://h/x");
+  EXPECT_EQ(FilePathOfUrl("file:///tmp/a%20b.html?q#f"), "/tmp/a b.html");
+  EXPECT_EQ(FilePathOfUrl("file://localhost/tmp/x"), "/tmp/x");
+  EXPECT_EQ(FilePathOfUrl("file://server/share/x"), "");
+  EXPECT_EQ(FilePathOfUrl("http://h/x"), "");
+  FetchResult r = Fetch("file:///nonexistent/page.html");
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("/nonexistent/page.html"), std::string::npos);
+}
+
+// ---- Events --------------------------------------------------------------------
+
+// Records what the browser calls with: event numbers and the arguments as the sink sees them.
+class RecordingSink final : public IDispatch {
+ public:
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }  // lives on the stack
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IDispatch) {
+      *ppv = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, const char16_t**, UINT, LCID, DISPID*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*,
+                 UINT*) override {
+    std::string line = std::to_string(id);
+    if (p && p->cArgs == 2) {
+      // Positional arguments arrive in reverse order: the browser last.
+      const VARIANT& disp = p->rgvarg[1];
+      const VARIANT& url = p->rgvarg[0];
+      ComPtr<IWebBrowser2> b;
+      if (disp.vt == VT_DISPATCH && disp.pdispVal)
+        disp.pdispVal->QueryInterface(IWebBrowser2::kIID, b.ReleaseAndGetVoidAddress());
+      line += b.Get() == top ? " top" : " frame";
+      if (url.vt == (VT_BYREF | VT_VARIANT) && url.pvarVal && url.pvarVal->vt == VT_BSTR)
+        line += " " + Utf8(url.pvarVal->bstrVal);
+      if (b) line += b->get_Busy() ? " busy" : " idle";
+    }
+    events.push_back(line);
+    if (onEvent) onEvent(id, p);
+    return S_OK;
+  }
+  std::atomic<ULONG> refs{0};
+  IWebBrowser2* top = nullptr;
+  std::vector<std::string> events;
+  std::function<void(DISPID, DISPPARAMS*)> onEvent;
+};
+
+TEST(EventConnection, AdviseFireUnadvise) {
+  ComPtr<EventConnection> c(new EventConnection);
+  RecordingSink a, b;
+  DWORD ca = c->Advise(&a);
+  DWORD cb = c->Advise(&b);
+  EXPECT_NE(ca, 0u);
+  EXPECT_NE(ca, cb);
+  // A sink that leaves during the call does not keep the next one from its event.
+  a.onEvent = [&](DISPID, DISPPARAMS*) { c->Unadvise(ca); };
+  c->Fire(DISPID_DOWNLOADCOMPLETE, {});
+  c->Fire(DISPID_ONQUIT, {});
+  EXPECT_EQ(a.events, (std::vector<std::string>{"104"}));
+  EXPECT_EQ(b.events, (std::vector<std::string>{"104", "253"}));
+  try {
+    c->Unadvise(ca);
+    FAIL() << "a second Unadvise must fail";
+  } catch (const ComError& e) {
+    EXPECT_EQ(e.Code(), CONNECT_E_NOCONNECTION);
+  }
+  c->Unadvise(cb);
+  EXPECT_EQ(a.refs, 0u);
+  EXPECT_EQ(b.refs, 0u);
+}
+
+// ---- Activation ------------------------------------------------------------------
+
+TEST(Activation, ErrorsNameTheCause) {
+  testing_support::ScopedPrefix prefix;
+  std::string error;
+  ComPtr<IUnknown> obj;
+  EXPECT_EQ(
+      host::com::CreateInstance(kHelper, IID_IUnknown, obj.ReleaseAndGetVoidAddress(), &error),
+      REGDB_E_CLASSNOTREG);
+  EXPECT_NE(error.find("not registered"), std::string::npos);
+  HKEY k = nullptr;
+  ASSERT_EQ(
+      RegCreateKeyEx(HKEY_CLASSES_ROOT, "CLSID\\" + GuidToString(kHelper) + "\\InprocServer32",
+                     KEY_ALL_ACCESS, &k),
+      ERROR_SUCCESS);
+  RegSetValueEx(k, "", REG_SZ, prefix.path() + "/missing.so");
+  RegCloseKey(k);
+  EXPECT_EQ(
+      host::com::CreateInstance(kHelper, IID_IUnknown, obj.ReleaseAndGetVoidAddress(), &error),
+      CO_E_DLLNOTFOUND);
+  EXPECT_NE(error.find("missing.so"), std::string::npos);
+  EXPECT_FALSE(obj);
+  EXPECT_EQ(host::com::RegisterServer(prefix.path() + "/missing.so", false, &error),
+            CO_E_DLLNOTFOUND);
+}
+
+TEST(Activation, LibraryLoadedOnceAndUnloadedWhenItSaysSo) {
+  testing_support::ScopedPrefix prefix;
+  ASSERT_EQ(host::com::RegisterServer(BROWSER_TEST_HELPER, false), S_OK);
+  ComPtr<IObjectWithSite> a, b;
+  ASSERT_EQ(CoCreateInstance(kHelper, nullptr, CLSCTX_INPROC_SERVER, IObjectWithSite::kIID,
+                             a.ReleaseAndGetVoidAddress()),
+            S_OK);
+  ASSERT_EQ(host::com::CreateInstance(kHelper, IObjectWithSite::kIID, b.ReleaseAndGetVoidAddress()),
+            S_OK);
+  EXPECT_NE(a.Get(), b.Get());
+  auto loaded = host::com::LoadedLibraries();
+  EXPECT_EQ(std::count_if(loaded.begin(), loaded.end(),
+                          [](const std::string& p) {
+                            return p.find("browser_test_helper") != std::string::npos;
+                          }),
+            1);
+  a = nullptr;
+  EXPECT_EQ(host::com::FreeUnusedLibraries(), 0) << "an object is still alive";
+  b = nullptr;
+  EXPECT_EQ(host::com::FreeUnusedLibraries(), 1);
+  EXPECT_TRUE(host::com::LoadedLibraries().empty());
+  EXPECT_EQ(host::com::RegisterServer(BROWSER_TEST_HELPER, true), S_OK);
+  host::com::FreeUnusedLibraries();
+}
+
+// ---- Navigation over http ------------------------------------------------------------
+
+// A bounded http server on 127.0.0.1 with an ephemeral port; serves a few fixed answers.
+class LoopbackServer {
+ public:
+  LoopbackServer() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    listen(fd_, 8);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~LoopbackServer() {
+    stop_ = true;
+    shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+    thread_.join();
+  }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::vector<std::string> requests() {
+    std::lock_guard l(m_);
+    return requests_;
+  }
+
+ private:
+  void Serve() {
+    // At most this many connections: a runaway client cannot keep the test alive.
+    for (int n = 0; n < 32 && !stop_; ++n) {
+      int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      std::string req;
+      char buf[4096];
+      while (req.find("\r\n\r\n") == std::string::npos) {
+        ssize_t k = recv(c, buf, sizeof buf, 0);
+        if (k <= 0) break;
+        req.append(buf, static_cast<std::size_t>(k));
+      }
+      auto cl = req.find("Content-Length: ");
+      if (cl != std::string::npos) {
+        std::size_t want = std::stoul(req.substr(cl + 16));
+        std::size_t have = req.size() - (req.find("\r\n\r\n") + 4);
+        while (have < want) {
+          ssize_t k = recv(c, buf, sizeof buf, 0);
+          if (k <= 0) break;
+          req.append(buf, static_cast<std::size_t>(k));
+          have += static_cast<std::size_t>(k);
+        }
+      }
+      {
+        std::lock_guard l(m_);
+        requests_.push_back(req);
+      }
+      std::string path = req.substr(req.find(' ') + 1);
+      path = path.substr(0, path.find(' '));
+      std::string resp;
+      if (path == "/moved") {
+        resp = "HTTP/1.1 302 Found\r\nLocation: /page?from=moved\r\nContent-Length: 0\r\n\r\n";
+      } else {
+        // "caf\xE9" in Windows-1252: the charset header decides how it reads.
+        std::string body =
+            "<html><head><title>Loopback</title></head><body><p>caf\xE9 on the loopback</p>"
+            "<iframe src=\"/inner\"></iframe></body></html>";
+        if (path == "/inner") body = "<html><body><p>inner frame</p></body></html>";
+        resp =
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+      }
+      send(c, resp.data(), resp.size(), MSG_NOSIGNAL);
+      close(c);
+    }
+  }
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex m_;
+  std::vector<std::string> requests_;
+};
+
+TEST(Navigation, HttpRedirectCharsetFramesAndEventsInOrder) {
+  testing_support::ScopedPrefix prefix;
+  LoopbackServer server;
+  BrowserWindow w;
+  RecordingSink sink;
+  sink.top = w.top();
+  DWORD cookie = w.top()->FindConnectionPoint(DIID_DWebBrowserEvents2)->Advise(&sink);
+  VARIANT none, post = VARIANT::FromString(u"a=1&b=2"),
+                headers = VARIANT::FromString(u"X-Test: yes\r\n");
+  w.top()->Navigate(Utf16(server.base() + "/moved#part"), none, none, post, headers);
+  std::string page = server.base() + "/page?from=moved#part";
+  EXPECT_EQ(Utf8(w.top()->get_LocationURL()), page);
+  EXPECT_FALSE(w.top()->get_Busy());
+  std::vector<std::string> want = {
+      "252 top " + page + " busy",
+      "252 frame " + server.base() + "/inner busy",
+      "104",
+      "259 frame " + server.base() + "/inner idle",
+      "259 top " + page + " idle",
+  };
+  EXPECT_EQ(sink.events, want);
+  auto doc = w.top()->document();
+  ASSERT_TRUE(doc);
+  EXPECT_NE(doc->page().BodyText().find(u"caf\u00E9 on the loopback"), std::u16string::npos);
+  auto reqs = server.requests();
+  ASSERT_GE(reqs.size(), 1u);
+  EXPECT_EQ(reqs[0].rfind("POST /moved ", 0), 0u);
+  EXPECT_NE(reqs[0].find("X-Test: yes"), std::string::npos);
+  EXPECT_NE(reqs[0].find("a=1&b=2"), std::string::npos);
+  w.top()->FindConnectionPoint(DIID_DWebBrowserEvents2)->Unadvise(cookie);
+  w.Close();
+}
+
+TEST(Navigation, TopTargetFromAFrameAndNavigationDuringALoad) {
+  testing_support::ScopedPrefix prefix;
+  std::string pages = std::string(getenv("MARGINO_TEST_SOURCE_DIR")) + "/tests/pages/";
+  BrowserWindow w;
+  RecordingSink sink;
+  sink.top = w.top();
+  w.top()->FindConnectionPoint(DIID_DWebBrowserEvents2)->Advise(&sink);
+  bool once = false;
+  // A sink that sends the browser on while the first page completes: the
+  // second navigation runs after the first has finished its events.
+  sink.onEvent = [&](DISPID id, DISPPARAMS*) {
+    if (id == DISPID_DOCUMENTCOMPLETE && !once && w.top()->frames().size() == 2 &&
+        sink.events.back().find("top") != std::string::npos) {
+      once = true;
+      VARIANT none, top = VARIANT::FromString(u"_TOP");
+      w.top()->frames()[0]->Navigate(u"simple.html", none, top, none, none);
+      sink.events.push_back("requested");
+    }
+  };
+  VARIANT none;
+  w.top()->Navigate(Utf16("file://" + pages + "frames.html"), none, none, none, none);
+  EXPECT_EQ(Utf8(w.top()->get_LocationURL()), "file://" + pages + "simple.html");
+  auto at = std::find(sink.events.begin(), sink.events.end(), "requested");
+  ASSERT_NE(at, sink.events.end());
+  EXPECT_EQ(*(at + 1), "252 top file://" + pages + "simple.html busy");
+  EXPECT_EQ(sink.events.back(), "259 top file://" + pages + "simple.html idle");
+  EXPECT_TRUE(w.top()->frames().empty());
+  w.Close();
+}
+
+TEST(Navigation, StopEndsTheLoad) {
+  testing_support::ScopedPrefix prefix;
+  std::string pages = std::string(getenv("MARGINO_TEST_SOURCE_DIR")) + "/tests/pages/";
+  BrowserWindow w;
+  RecordingSink sink;
+  sink.top = w.top();
+  w.top()->FindConnectionPoint(DIID_DWebBrowserEvents2)->Advise(&sink);
+  sink.onEvent = [&](DISPID id, DISPPARAMS*) {
+    if (id == DISPID_NAVIGATECOMPLETE2 && sink.events.size() == 1) w.top()->Stop();
+  };
+  VARIANT none;
+  w.top()->Navigate(Utf16("file://" + pages + "frames.html"), none, none, none, none);
+  EXPECT_EQ(sink.events.size(), 1u) << "no frame loads and no completion after Stop";
+  EXPECT_FALSE(w.top()->get_Busy());
+  w.Close();
+}
+
+}  // namespace
+}  // namespace host::browser
