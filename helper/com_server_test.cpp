@@ -105,6 +105,7 @@ TEST(ComServer, RegistrationWritesTheClassAndHelperEntries) {
 
 TEST(ComServer, RenamedLibraryWritesOtherProgrammaticIdentifiers) {
   testing_support::ScopedPrefix prefix;
+  Factory();
   ASSERT_EQ(ServerRegister(ServerKind::kLibrary, "/lib/Renamed.so"), S_OK);
   EXPECT_EQ(Value(HKEY_CLASSES_ROOT, kClass + "\\ProgID", ""), "Renamed.Marginos");
   EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "Renamed.Marginos\\Clsid"));

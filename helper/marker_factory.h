@@ -3,12 +3,11 @@
 #pragma once
 
 #include "helper/com_server.h"
+#include "platform/browser.h"
 
 inline constexpr const char* kMarkerClassName = "Marginos";
 inline constexpr const char* kMarkerDescription =
     "Marginos browser plug-in for marking text and attaching notes in web pages";
-inline constexpr const char* kBrowserHelperObjectsKey =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\explorer\\Browser Helper Objects";
 
 class TmarkerFac : public TComObjectFactory {
  public:

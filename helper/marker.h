@@ -1,0 +1,138 @@
+// The browser helper object: one per browser window. It follows the
+// browser's events, takes every completed document into its care, hooks the
+// browser's top-level window and owns the window's annotation model.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bar/barutil.h"
+#include "model/marker_side.h"
+#include "model/my_doc.h"
+#include "platform/browser.h"
+#include "platform/com.h"
+#include "platform/gdi.h"
+#include "settings/margino_opts.h"
+
+class TUnloadConnector;
+
+class TMarker final : public ISubclassClient,
+                      public IObjectWithSite,
+                      public IDispatch,
+                      public IDropTarget,
+                      public MarkerSide {
+ public:
+  // Makes a marker and answers the interface asked for (the class factory's work).
+  static HRESULT Create(REFIID riid, void** ppv);
+
+  // IUnknown
+  HRESULT QueryInterface(REFIID riid, void** ppv) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+
+  // ISubclassClient
+  WNDPROC GetOldWndProc() override { return toolbarOwnerWndProc; }
+  void SetOldWndProc(WNDPROC proc) override { toolbarOwnerWndProc = proc; }
+  WNDPROC MakeWndProc() override;
+  HWND GetHookedWnd() override { return toolbarOwnerWindow_; }
+  void SetHookedWnd(HWND hwnd) override { toolbarOwnerWindow_ = hwnd; }
+
+  // IObjectWithSite
+  HRESULT SetSite(IUnknown* site) override;
+  HRESULT GetSite(REFIID riid, void** ppv) override;
+
+  // IDispatch: the browser's DWebBrowserEvents2.
+  HRESULT GetTypeInfoCount(UINT* count) override;
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override;
+  HRESULT GetIDsOfNames(REFIID, const char16_t**, UINT, LCID, DISPID*) override;
+  HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                 EXCEPINFO* excepInfo, UINT* argErr) override;
+
+  // IDropTarget: the marker is never a drop target.
+  HRESULT DragEnter(IDataObject*, DWORD, POINTL, DWORD*) override { return E_NOTIMPL; }
+  HRESULT DragOver(DWORD, POINTL, DWORD*) override { return E_NOTIMPL; }
+  HRESULT DragLeave() override { return E_NOTIMPL; }
+  HRESULT Drop(IDataObject*, DWORD, POINTL, DWORD*) override { return E_NOTIMPL; }
+
+  // MarkerSide
+  HWND toolbarOwnerWindow() override { return toolbarOwnerWindow_; }
+  HWND barWnd() override { return barWnd_; }
+  ComPtr<IWebBrowser2> webBrowser() override { return webBrowser_; }
+  ComPtr<IWebBrowser2> findFrame(std::u16string_view address) override;
+  void showNote(aNote& note) override;
+
+  // Re-reads the language and the styles, remakes the note font and applies
+  // the styles to every attached document.
+  void reloadSettings();
+
+  // The attached addresses compare without regard to letter case.
+  bool isAttached(const std::string& address) const;
+  void addAttached(const std::string& address) { attachedUrls.push_back(address); }
+  void removeAttached(const std::string& address);
+
+  // A connector of this marker comes or goes; a marker that goes first tells
+  // its connectors, which then leave it alone.
+  void connectorCreated(TUnloadConnector* connector);
+  void connectorDestroyed(TUnloadConnector* connector);
+
+  // State (other parts of the plug-in read these).
+  ComPtr<IUnknown> site;
+  ComPtr<IShellBrowser> shellBrowser;
+  ComPtr<IWebBrowser2> webBrowser_;
+  ComPtr<IConnectionPoint> eventsPoint;
+  DWORD eventsCookie = 0;
+  HWND frameWindow = nullptr;
+  WNDPROC frameWndProc = nullptr;
+  WNDPROC frameStub = nullptr;
+  HWND documentWindow = nullptr;
+  HWND toolbarWindow = nullptr;
+  HWND toolbarOwnerWindow_ = nullptr;
+  WNDPROC toolbarOwnerWndProc = nullptr;
+  WNDPROC toolbarOwnerStub = nullptr;
+  std::vector<std::string> attachedUrls;
+  std::unique_ptr<myDoc> currentDoc;
+  myDoc* currentDocRef = nullptr;  // what MSG_DOCUMENT_ANNOTATIONS points at
+  MarkerStyle markerStyle;
+  MarkerStyle altMarkerStyle;
+  NoteStyle noteStyle;
+  HFONT noteFont = nullptr;
+  std::int32_t languageBase = 20000;
+  UINT settingsMessage = 0;
+  bool barVisible = false;
+  HWND barWnd_ = nullptr;
+  bool topDocumentComplete = false;
+  bool setupPending = true;
+  bool hookPending = true;
+  bool browserQuitting = false;
+  bool markerPen = false;
+  bool notePen = false;
+  bool bothPens = false;
+  int menuDepth = 0;
+  ComPtr<IHTMLElement> rightClickElement;
+
+ private:
+  TMarker();
+  ~TMarker();
+
+  void initSiteState();
+  HRESULT attach(IUnknown* newSite);
+  void detach();
+  void onNavigateComplete(IDispatch* browser);
+  void onDocumentComplete(IDispatch* browser);
+  void hookDocumentWindow(IDispatch* browser);
+  void firstDocumentSetup();
+  void attachFrameDocuments(IWebBrowser2* browser);
+  bool hasDocumentWindow(IWebBrowser2* browser);
+  bool readAnnotationMeta(IWebBrowser2* browser);
+  void attachDocument(IWebBrowser2* browser);
+  LRESULT frameWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT toolbarOwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  bool isTopLevel(IDispatch* browser) const;
+  // The floating note window's window, if one is open.
+  HWND popupWindow() const;
+
+  std::atomic<ULONG> refs_{0};
+  std::vector<TUnloadConnector*> connectors_;  // not owned
+};
