@@ -20,7 +20,10 @@ CairoPainter::CairoPainter(int width, int height) : impl_(std::make_unique<Impl>
   impl_->height = std::max(1, height);
   impl_->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, impl_->width, impl_->height);
   impl_->cr = cairo_create(impl_->surface);
-  impl_->layout = pango_cairo_create_layout(impl_->cr);
+  PangoContext* ctx = pango_font_map_create_context(PageFontMap());
+  pango_cairo_update_context(impl_->cr, ctx);
+  impl_->layout = pango_layout_new(ctx);
+  g_object_unref(ctx);
   cairo_set_source_rgb(impl_->cr, 1, 1, 1);
   cairo_paint(impl_->cr);
 }

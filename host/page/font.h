@@ -30,3 +30,13 @@ std::unique_ptr<FontMetrics> MakePangoFonts();
 FontMetrics& SharedFonts();
 
 }  // namespace page
+
+struct _PangoFontMap;
+
+namespace page {
+
+// The thread's pango font map behind both (ours, so that its caches can be
+// shut down when the thread ends rather than left to the process's default map).
+_PangoFontMap* PageFontMap();
+
+}  // namespace page

@@ -1,5 +1,6 @@
 // Font measurement through pango, cached per font and character.
 #include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 
 #include <map>
 #include <tuple>
@@ -11,6 +12,15 @@
 
 namespace page {
 namespace {
+
+struct FontMapHolder {
+  PangoFontMap* map = nullptr;
+  ~FontMapHolder() {
+    if (!map) return;
+    if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_shutdown(PANGO_FC_FONT_MAP(map));
+    g_object_unref(map);
+  }
+};
 
 struct SpecKey {
   int size10;
@@ -25,7 +35,10 @@ class PangoFonts final : public FontMetrics {
   PangoFonts() {
     surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cr_ = cairo_create(surface_);
-    layout_ = pango_cairo_create_layout(cr_);
+    PangoContext* ctx = pango_font_map_create_context(PageFontMap());
+    pango_cairo_update_context(cr_, ctx);
+    layout_ = pango_layout_new(ctx);
+    g_object_unref(ctx);
   }
   ~PangoFonts() override {
     for (auto& [k, f] : faces_) pango_font_description_free(f.desc);
@@ -95,6 +108,12 @@ class PangoFonts final : public FontMetrics {
 };
 
 }  // namespace
+
+PangoFontMap* PageFontMap() {
+  thread_local FontMapHolder holder;
+  if (!holder.map) holder.map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+  return holder.map;
+}
 
 std::unique_ptr<FontMetrics> MakePangoFonts() { return std::make_unique<PangoFonts>(); }
 
