@@ -9,7 +9,10 @@
 
 #include "helper/frame_enum.h"
 #include "host/browser/browser_window.h"
+#include "marking/wrap_range.h"
 #include "model/model_test_support.h"
+#include "model/note_markup.h"
+#include "platform/text.h"
 #include "tests/support/scoped_prefix.h"
 
 namespace model_testing {
@@ -63,6 +66,16 @@ class BrowserFixture : public testing::Test {
     ComPtr<IHTMLTxtRange> range = body->createTextRange();
     EXPECT_TRUE(range->findText(text, 0, 0)) << Narrow(text);
     return range;
+  }
+
+  // Marks the first occurrence of the text as the marker does: an annotation
+  // with the range's bookmark and text, its markup wrapped around the range.
+  aNote* Mark(const std::string& url, const std::u16string& text, const char* kind) {
+    ComPtr<IHTMLTxtRange> range = RangeOver(Frame(url).Get(), text);
+    aNote* note = doc.addAnnotation(url, kind, range->getBookmark());
+    note->markedText = range->get_text();
+    WrapRangeInTags(AnsiToWide(openTag(*note)), kCloseTag, range.Get());
+    return note;
   }
 
   testing_support::ScopedPrefix prefix;
