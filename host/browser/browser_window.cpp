@@ -12,6 +12,8 @@
 #include "platform/controls.h"
 #include "platform/gdi.h"
 #include "platform/registry.h"
+#include "platform/system.h"
+#include "platform/text.h"
 
 namespace host::browser {
 
@@ -51,10 +53,22 @@ LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-// The toolbar's owner answers the toolbar's notifications; the browser's own
-// buttons do nothing more here than the platform's defaults.
+// The toolbar's owner answers the toolbar's notifications and carries out the
+// browser's own buttons; its user data is the browser window.
 LRESULT OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NOTIFY) return 0;
+  if (msg == WM_COMMAND) {
+    auto* w = reinterpret_cast<BrowserWindow*>(GetWindowLong(hwnd, GWL_USERDATA));
+    if (w && !w->closed()) {
+      try {
+        if (LOWORD(wParam) == kCmdRefresh) w->top()->Refresh();
+        if (LOWORD(wParam) == kCmdStop) w->StopLoading();
+      } catch (const ComError&) {
+        // A failed reload leaves the page as it was.
+      }
+    }
+    return 0;
+  }
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
@@ -212,6 +226,7 @@ BrowserWindow::BrowserWindow()
 
 BrowserWindow::~BrowserWindow() {
   Close();
+  if (toolbarStub_) UnbindWndProc(toolbarStub_);
   auto& w = Windows();
   w.erase(std::remove(w.begin(), w.end(), this), w.end());
 }
@@ -224,16 +239,22 @@ void BrowserWindow::CreateWindows() {
                           20 * n, 20 * n, 1024, 768, nullptr, nullptr, nullptr, nullptr);
   toolbarOwner_ = CreateWindowEx(0, "WorkerW", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
                                  100, toolbarHeight_, frame_, nullptr, nullptr, nullptr);
+  SetWindowLong(toolbarOwner_, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
   toolbar_ = CreateWindowEx(0, TOOLBARCLASSNAME, "",
                             WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_LIST | CCS_ADJUSTABLE |
                                 CCS_NODIVIDER | TBSTYLE_TOOLTIPS,
                             0, 0, 100, toolbarHeight_, toolbarOwner_,
                             HandleFromValue<HMENU>(0xA000), nullptr, nullptr);
   if (toolbar_) {
+    // The toolbar answers no label texts; watching TB_ADDSTRING keeps them.
+    toolbarBinding_.object = this;
+    toolbarBinding_.method = &BrowserWindow::ToolbarProc;
+    toolbarStub_ = BindWndProc(&toolbarBinding_);
+    toolbarProc_ = SetWindowProc(toolbar_, toolbarStub_);
     SendMessage(toolbar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     // The browser's standard buttons, labelled.
     const char* labels[] = {"Back", "Forward", "Stop", "Refresh", "Home"};
-    const int commands[] = {kCmdBack, kCmdForward, 2284, kCmdRefresh, 2286};
+    const int commands[] = {kCmdBack, kCmdForward, kCmdStop, kCmdRefresh, kCmdHome};
     for (int i = 0; i < 5; ++i) {
       std::string s = std::string(labels[i]) + '\0';
       LRESULT str = SendMessage(toolbar_, TB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
@@ -320,6 +341,44 @@ void BrowserWindow::Layout() {
     }
     LayoutFrames(top_.Get());
   }
+}
+
+LRESULT BrowserWindow::ToolbarProc(void* self, HWND h, UINT msg, WPARAM w, LPARAM l) {
+  auto* me = static_cast<BrowserWindow*>(self);
+  WNDPROC next = me->toolbarProc_;
+  if (msg == WM_NCDESTROY) SetWindowProc(h, next);
+  LRESULT r = CallWindowProc(next, h, msg, w, l);
+  if (msg != TB_ADDSTRING || r < 0) return r;
+  std::vector<std::u16string> parts;
+  if (w) {
+    std::string text;
+    if (LoadString(HandleFromValue<HINSTANCE>(w), static_cast<UINT>(l), &text) && !text.empty()) {
+      char sep = text[0];
+      for (std::size_t pos = 1; pos < text.size();) {
+        std::size_t end = text.find(sep, pos);
+        if (end == std::string::npos) end = text.size();
+        if (end == pos) break;
+        parts.push_back(AnsiToWide(text.substr(pos, end - pos)));
+        pos = end + 1;
+      }
+    }
+  } else if (const char* p = reinterpret_cast<const char*>(l)) {
+    for (int guard = 0; *p && guard < 1024; ++guard) {
+      std::string one(p);
+      parts.push_back(AnsiToWide(one));
+      p += one.size() + 1;
+    }
+  }
+  auto& labels = me->toolbarLabels_;
+  if (labels.size() < static_cast<std::size_t>(r)) labels.resize(static_cast<std::size_t>(r));
+  labels.resize(static_cast<std::size_t>(r));
+  labels.insert(labels.end(), parts.begin(), parts.end());
+  return r;
+}
+
+std::u16string BrowserWindow::ToolbarLabel(int stringIndex) const {
+  if (stringIndex < 0 || static_cast<std::size_t>(stringIndex) >= toolbarLabels_.size()) return {};
+  return toolbarLabels_[static_cast<std::size_t>(stringIndex)];
 }
 
 void BrowserWindow::Repaint() {
@@ -819,6 +878,7 @@ void BrowserWindow::Close() {
   top_->Detach();
   shell_->Detach();
   barSite_->Detach();
+  if (IsWindow(toolbarOwner_)) SetWindowLong(toolbarOwner_, GWL_USERDATA, 0);
   if (IsWindow(frame_)) DestroyWindow(frame_);
   views_.clear();
   top_->SetDocument(nullptr, {}, {});

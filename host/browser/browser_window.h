@@ -71,6 +71,9 @@ class BrowserWindow {
   PageView* ViewOf(WebBrowser* b) const;
   void Repaint();
 
+  // The label of a toolbar string index, as the toolbar was given it.
+  std::u16string ToolbarLabel(int stringIndex) const;
+
   // Called by the page windows.
   void PageWindowGone(HWND h);
 
@@ -118,6 +121,10 @@ class BrowserWindow {
   bool barShown_ = false;
   int barWidth_ = 0;
   int toolbarHeight_ = 30;
+  static LRESULT ToolbarProc(void* self, HWND h, UINT msg, WPARAM w, LPARAM l);
+  WndProcBinding toolbarBinding_;
+  WNDPROC toolbarStub_ = nullptr, toolbarProc_ = nullptr;
+  std::vector<std::u16string> toolbarLabels_;
 };
 
 }  // namespace host::browser

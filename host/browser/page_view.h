@@ -13,7 +13,8 @@ class BrowserWindow;
 // Commands of the browser's own context menu.
 inline constexpr UINT kCmdBack = 2282, kCmdForward = 2283, kCmdSelectAll = 31, kCmdCopy = 15,
                       kCmdRefresh = 6042, kCmdViewSource = 2139, kCmdProperties = 28,
-                      kCmdPrint = 27, kCmdEncodingWestern = 2301, kCmdEncodingUtf8 = 2302;
+                      kCmdPrint = 27, kCmdStop = 2284, kCmdHome = 2286, kCmdEncodingWestern = 2301,
+                      kCmdEncodingUtf8 = 2302;
 
 class PageView {
  public:

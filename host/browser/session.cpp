@@ -22,6 +22,7 @@
 #include "host/win/clock.h"
 #include "host/win/modal_service.h"
 #include "host/win/window_testing.h"
+#include "platform/controls.h"
 #include "platform/registry.h"
 
 namespace fs = std::filesystem;
@@ -600,8 +601,34 @@ void Session::Command(const std::vector<Token>& t, std::size_t& index) {
     throw ScriptError("menu comes right after a right click");
   } else if (c == "toolbar") {
     need(1);
-    // The toolbar control offers no way to read a button's label back yet.
-    throw Failure("toolbar buttons cannot be found by label in this host yet");
+    bool dropdown = t.size() > 2 && t[2].text == "dropdown";
+    HWND tb = Current().toolbar();
+    if (!tb) throw Failure("the window has no toolbar");
+    LRESULT n = SendMessage(tb, TB_BUTTONCOUNT, 0, 0);
+    std::u16string label = Utf16(t[1].text);
+    for (LRESULT i = 0; i < n; ++i) {
+      TBBUTTON b;
+      if (!SendMessage(tb, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&b)))
+        continue;
+      if (b.fsStyle & TBSTYLE_SEP) continue;
+      if (Current().ToolbarLabel(static_cast<int>(b.iString)) != label) continue;
+      RECT r{};
+      SendMessage(tb, TB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+      POINT pt{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+      ClientToScreen(tb, &pt);
+      if ((b.fsStyle & TBSTYLE_DROPDOWN) && !dropdown) {
+        // The button's own part, beside the arrow: its command, as a click there gives.
+        SendMessage(GetParent(tb), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(b.idCommand), 0),
+                    reinterpret_cast<LPARAM>(tb));
+        return;
+      }
+      InstallMenuDriver(index);
+      host::win::ClickAt(pt.x, pt.y);
+      Pump();
+      host::win::SetMenuDriver(nullptr);
+      return;
+    }
+    throw Failure("no toolbar button \"" + t[1].text + "\"");
   } else if (c == "bar") {
     need(2);
     std::u16string title = Utf16(t[1].text);
