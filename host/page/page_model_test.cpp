@@ -568,6 +568,38 @@ TEST(Layout, BoxesScrollAndScreen) {
   EXPECT_EQ(w->get_screenTop(), 20);
 }
 
+// Bad calls raise ComError and change nothing.
+TEST(Errors, BadCallsRaise) {
+  Page p =
+      Page::Load("<html><head><title>t</title></head><body><p>text<br></p>", u"file:///e.html");
+  std::u16string before = p.BodyHtml();
+  ComPtr<IHTMLTxtRange> r = BodyRange(p);
+  ComPtr<IHTMLElement> title =
+      p.document3()->getElementsByTagName(u"title")->item(0).Query<IHTMLElement>();
+  ComPtr<IHTMLElement> br =
+      p.document3()->getElementsByTagName(u"br")->item(0).Query<IHTMLElement>();
+  ComPtr<IHTMLStyleSheet> sheet = p.document()->createStyleSheet(u"", -1);
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+  } cases[] = {
+      {"setEndPoint how", [&] { r->setEndPoint(u"Bogus", r.Get()); }},
+      {"setEndPoint null", [&] { r->setEndPoint(u"StartToStart", nullptr); }},
+      {"compareEndPoints how", [&] { r->compareEndPoints(u"", r.Get()); }},
+      {"moveToElementText null", [&] { r->moveToElementText(nullptr); }},
+      {"moveToElementText outside body", [&] { r->moveToElementText(title.Get()); }},
+      {"createStyleSheet address", [&] { p.document()->createStyleSheet(u"http://x/y.css", -1); }},
+      {"addRule empty selector", [&] { sheet->addRule(u" ", u"color: red", -1); }},
+      {"innerHTML of BR", [&] { br->put_innerHTML(u"x"); }},
+      {"setAttribute no name", [&] { br->setAttribute(u"", u"x"); }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THROW(c.call(), ComError) << c.name;
+    EXPECT_EQ(p.BodyHtml(), before) << c.name;
+  }
+  EXPECT_EQ(r->get_text(), u"text\r\n");
+}
+
 TEST(OleWindow, AnswersTheHostsWindow) {
   Page p = Page::Load("<body>x", u"file:///w.html");
   ComPtr<IOleWindow> ow = p.document().Query<IOleWindow>();

@@ -18,6 +18,7 @@ namespace page {
 // Answered by the document object only: the host's way back from an interface.
 inline constexpr IID kIID_PageDocumentObject = MakeGuid("{6D1C3A52-5E0B-4F39-9C61-2B7A0E8D4F11}");
 inline constexpr IID kIID_PageElementObject = MakeGuid("{6D1C3A53-5E0B-4F39-9C61-2B7A0E8D4F11}");
+inline constexpr IID kIID_PageTextRangeObject = MakeGuid("{6D1C3A54-5E0B-4F39-9C61-2B7A0E8D4F11}");
 
 #define PAGE_DISPATCH_BOILERPLATE                                                                 \
  public:                                                                                          \

@@ -231,24 +231,4 @@ std::size_t TextModel::TextPositionOf(const Node* t, std::size_t offset) const {
   return last;
 }
 
-std::size_t TextModel::PositionOf(DomPoint p) const {
-  // The first run at or after the point in document order gives the position.
-  if (!p.node) return 0;
-  if (p.node->IsText()) {
-    for (const Run& r : runs_)
-      if (r.node == p.node && !r.isBreak && p.offset <= r.offset + r.length)
-        return r.textStart + (p.offset > r.offset ? p.offset - r.offset : 0);
-  }
-  Node* child = p.node->IsText() ? p.node->next() : p.node->ChildAt(p.offset);
-  Node* from = child ? child : (p.node->IsText() ? p.node : p.node)->NextSkippingChildren(root_);
-  for (Node* n = from; n; n = n->NextInOrder(root_)) {
-    const Span* sp = FindSpan(n);
-    if (n->IsElement() && sp) return sp->start;
-    if (n->IsText())
-      for (const Run& r : runs_)
-        if (r.node == n) return r.textStart;
-  }
-  return text_.size();
-}
-
 }  // namespace page

@@ -27,8 +27,6 @@ class TextModel {
   DomPoint EndPoint(std::size_t pos) const;
   // The text an element covers; false for elements outside the root or hidden.
   bool ElementSpan(const Node* e, std::size_t* start, std::size_t* end) const;
-  // The text position of a DOM point.
-  std::size_t PositionOf(DomPoint p) const;
   // The text position of an offset in a text node; npos when it shows nothing.
   std::size_t TextPositionOf(const Node* text, std::size_t offset) const;
 

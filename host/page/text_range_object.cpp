@@ -18,6 +18,7 @@ TextRangeObject::~TextRangeObject() { doc_->doc().Unregister(&range_); }
 void* TextRangeObject::Query(REFIID riid) {
   if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IHTMLTxtRange::kIID)
     return static_cast<IHTMLTxtRange*>(this);
+  if (riid == kIID_PageTextRangeObject) return this;
   return nullptr;
 }
 
@@ -29,13 +30,14 @@ const TextModel& TextRangeObject::Current() {
 }
 
 namespace {
+// Ranges of other implementations cannot be compared with ours.
 TextRangeObject* RangeOf(IHTMLTxtRange* r) {
-  // Ranges of other hosts cannot be compared with ours.
   void* p = nullptr;
-  if (!r || FAILED(r->QueryInterface(IHTMLTxtRange::kIID, &p))) throw ComError(E_INVALIDARG);
-  auto* t = static_cast<IHTMLTxtRange*>(p);
+  if (!r || FAILED(r->QueryInterface(kIID_PageTextRangeObject, &p)) || !p)
+    throw ComError(E_INVALIDARG);
+  auto* t = static_cast<TextRangeObject*>(p);
   t->Release();
-  return static_cast<TextRangeObject*>(t);
+  return t;
 }
 
 char16_t Fold(char16_t c) {
