@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/browser/web_browser.h"
@@ -74,6 +75,10 @@ class BrowserWindow {
   // The label of a toolbar string index, as the toolbar was given it.
   std::u16string ToolbarLabel(int stringIndex) const;
 
+  // The page window whose context menu is open or was last opened.
+  void SetMenuSource(HWND h) { menuSource_ = h; }
+  HWND TakeMenuSource() { return std::exchange(menuSource_, nullptr); }
+
   // Called by the page windows.
   void PageWindowGone(HWND h);
 
@@ -121,6 +126,7 @@ class BrowserWindow {
   bool barShown_ = false;
   int barWidth_ = 0;
   int toolbarHeight_ = 30;
+  HWND menuSource_ = nullptr;
   static LRESULT ToolbarProc(void* self, HWND h, UINT msg, WPARAM w, LPARAM l);
   WndProcBinding toolbarBinding_;
   WNDPROC toolbarStub_ = nullptr, toolbarProc_ = nullptr;

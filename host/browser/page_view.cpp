@@ -3,21 +3,81 @@
 #include "host/browser/page_view.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "host/browser/browser_window.h"
+#include "host/page/font.h"
+#include "host/page/painter.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
 
 namespace host::browser {
 
-// The grid of the browser's own text drawing: a fixed advance per character.
-// The page model's layout measures with fonts; until it answers points for
-// text positions, hit tests and drawing here share this grid.
-struct Layout {
-  static constexpr int kCharWidth = 8;
-  static constexpr int kLineHeight = 16;
-  static constexpr int kMargin = 8;
+namespace {
+
+// Draws the page model's painting through the window's device context.
+class GdiPainter final : public page::Painter {
+ public:
+  explicit GdiPainter(HDC dc) : dc_(dc) { SetBkMode(dc_, 1); }
+  void FillRect(double x, double y, double w, double h, page::Color c) override {
+    if (c.none()) return;
+    RECT r{Round(x), Round(y), Round(x + w), Round(y + h)};
+    HBRUSH b = CreateSolidBrush(RGB(c.r, c.g, c.b));
+    ::FillRect(dc_, &r, b);
+    DeleteObject(ToGdiObj(b));
+  }
+  void DrawText(double x, double baseline, std::u16string_view text, const page::FontSpec& font,
+                page::Color c) override {
+    HFONT f = CreateFont(-Round(font.size), 0, 0, 0, font.bold ? 700 : 400, font.italic, 0, 0, 0, 0,
+                         0, 0, 0, "Sans");
+    HGDIOBJ old = SelectObject(dc_, ToGdiObj(f));
+    SetTextAlign(dc_, TA_BASELINE);
+    SetTextColor(dc_, RGB(c.r, c.g, c.b));
+    TextOutW(dc_, Round(x), Round(baseline), text);
+    SelectObject(dc_, old);
+    DeleteObject(ToGdiObj(f));
+  }
+  void DrawLine(double x1, double y1, double x2, double y2, double width, page::Color c,
+                page::BorderStyle) override {
+    HPEN pen = CreatePen(0, std::max(1, Round(width)), RGB(c.r, c.g, c.b));
+    HGDIOBJ old = SelectObject(dc_, ToGdiObj(pen));
+    MoveToEx(dc_, Round(x1), Round(y1), nullptr);
+    LineTo(dc_, Round(x2), Round(y2));
+    SelectObject(dc_, old);
+    DeleteObject(ToGdiObj(pen));
+  }
+
+ private:
+  static int Round(double v) { return static_cast<int>(std::lround(v)); }
+  HDC dc_;
 };
+
+// Records where the page model draws its text, to map points and text positions.
+class RecordingPainter final : public page::Painter {
+ public:
+  struct Piece {
+    double x, baseline;
+    std::u16string text;
+    page::FontSpec font;
+  };
+  void FillRect(double, double, double, double, page::Color) override {}
+  void DrawText(double x, double baseline, std::u16string_view text, const page::FontSpec& font,
+                page::Color) override {
+    // A selected part is drawn again over its piece: that is not new text.
+    if (!pieces.empty()) {
+      const Piece& last = pieces.back();
+      if (last.baseline == baseline && x >= last.x &&
+          last.text.find(text) != std::u16string::npos &&
+          x < last.x + page::SharedFonts().Width(last.text, last.font) - 0.5)
+        return;
+    }
+    pieces.push_back({x, baseline, std::u16string(text), font});
+  }
+  void DrawLine(double, double, double, double, double, page::Color, page::BorderStyle) override {}
+  std::vector<Piece> pieces;
+};
+
+}  // namespace
 
 PageView::PageView(BrowserWindow* window, WebBrowser* browser)
     : window_(window), browser_(browser) {
@@ -37,54 +97,68 @@ page::DocumentObject* PageView::doc() const {
   return &browser_->document()->page().object();
 }
 
-// The same line breaking as the page model's layout, so that boxes and pixels agree.
-std::vector<PageView::Line> PageView::Lines(const std::u16string& t) const {
-  std::vector<Line> lines;
+std::vector<PageView::Piece> PageView::Pieces() const {
+  std::vector<Piece> r;
   auto* d = doc();
-  int width = d ? d->viewportWidth : 800;
-  std::size_t perLine =
-      static_cast<std::size_t>(std::max(1, (width - 2 * Layout::kMargin) / Layout::kCharWidth));
-  std::size_t i = 0;
-  while (i < t.size()) {
-    std::size_t eol = t.find(u"\r\n", i);
-    if (eol == std::u16string::npos) eol = t.size();
-    std::size_t s = i;
-    while (eol - s > perLine) {
-      std::size_t cut = t.rfind(u' ', s + perLine);
-      if (cut == std::u16string::npos || cut <= s)
-        cut = s + perLine;
-      else
-        ++cut;
-      lines.push_back({s, cut});
-      s = cut;
-    }
-    lines.push_back({s, eol});
-    i = eol + 2;
+  if (!d) return r;
+  // The whole page in document coordinates: no scroll, a view as tall as the page.
+  int sx = d->scrollX, sy = d->scrollY, vh = d->viewportHeight;
+  d->scrollX = 0;
+  d->scrollY = 0;
+  d->viewportHeight = 1 << 24;
+  RecordingPainter rec;
+  try {
+    browser_->document()->page().Paint(rec);
+  } catch (...) {
+    rec.pieces.clear();
   }
-  return lines;
+  d->scrollX = sx;
+  d->scrollY = sy;
+  d->viewportHeight = vh;
+  // Pieces come in document order: each is found in the text after the one before.
+  const std::u16string& text = d->doc().Text().text();
+  std::size_t cursor = 0;
+  for (auto& p : rec.pieces) {
+    if (p.text.empty()) continue;
+    std::size_t at = text.find(p.text, cursor);
+    if (at == std::u16string::npos) continue;
+    r.push_back({p.x, p.baseline, p.text, p.font, at});
+    cursor = at + p.text.size();
+  }
+  return r;
+}
+
+double PageView::Advance(const Piece& p, std::size_t chars) {
+  return page::SharedFonts().Width(std::u16string_view(p.text).substr(0, chars), p.font);
 }
 
 bool PageView::ScreenPointOf(std::size_t pos, POINT* pt) {
   auto* d = doc();
   if (!d || !hwnd_) return false;
-  const auto& text = d->doc().Text().text();
-  auto lines = Lines(text);
-  std::size_t li = 0;
-  while (li + 1 < lines.size() && lines[li + 1].start <= pos) ++li;
-  std::size_t col = lines.empty() ? 0 : pos - std::min(pos, lines[li].start);
-  int y = Layout::kMargin + static_cast<int>(li) * Layout::kLineHeight;
-  if (y < d->scrollY || y + Layout::kLineHeight > d->scrollY + d->viewportHeight) {
+  auto pieces = Pieces();
+  const Piece* hit = nullptr;
+  for (const auto& p : pieces)
+    if (pos >= p.pos && pos <= p.pos + p.text.size()) {
+      hit = &p;
+      if (pos < p.pos + p.text.size()) break;
+    }
+  if (!hit) return false;
+  double x = hit->x + Advance(*hit, pos - hit->pos);
+  // The middle of the character cell, for a click on it.
+  if (pos < hit->pos + hit->text.size())
+    x += (Advance(*hit, pos - hit->pos + 1) - Advance(*hit, pos - hit->pos)) / 2;
+  double y = hit->baseline - hit->font.size / 3;
+  if (y < d->scrollY || y > d->scrollY + d->viewportHeight) {
     int before = d->scrollY;
-    d->scrollY = std::max(0, y - d->viewportHeight / 2);
+    d->scrollY = std::max(0, static_cast<int>(y) - d->viewportHeight / 2);
     d->ClampScroll();
     if (d->scrollY != before) {
       InvalidateRect(hwnd_, nullptr, TRUE);
       browser_->document()->page().FireEvent({.type = u"scroll"});
     }
   }
-  POINT p{Layout::kMargin + static_cast<LONG>(col) * Layout::kCharWidth + Layout::kCharWidth / 2 -
-              d->scrollX,
-          y + Layout::kLineHeight / 2 - d->scrollY};
+  POINT p{static_cast<LONG>(std::lround(x)) - d->scrollX,
+          static_cast<LONG>(std::lround(y)) - d->scrollY};
   ClientToScreen(hwnd_, &p);
   *pt = p;
   return true;
@@ -93,14 +167,30 @@ bool PageView::ScreenPointOf(std::size_t pos, POINT* pt) {
 std::size_t PageView::PositionAt(POINT client) {
   auto* d = doc();
   if (!d) return 0;
-  const auto& text = d->doc().Text().text();
-  auto lines = Lines(text);
-  if (lines.empty()) return 0;
-  int y = client.y + d->scrollY - Layout::kMargin;
-  std::size_t li = y < 0 ? 0 : std::min<std::size_t>(lines.size() - 1, y / Layout::kLineHeight);
-  int x = client.x + d->scrollX - Layout::kMargin;
-  std::size_t col = x < 0 ? 0 : static_cast<std::size_t>(x / Layout::kCharWidth);
-  return std::min(lines[li].start + col, lines[li].end);
+  auto pieces = Pieces();
+  if (pieces.empty()) return 0;
+  double x = client.x + d->scrollX, y = client.y + d->scrollY;
+  // The line under the point: the pieces whose text box holds y, else the nearest.
+  double best = 1e18;
+  double lineBase = 0;
+  for (const auto& p : pieces) {
+    double top = p.baseline - p.font.size * 0.8, bottom = p.baseline + p.font.size * 0.25;
+    double dist = y < top ? top - y : y > bottom ? y - bottom : 0;
+    if (dist < best) {
+      best = dist;
+      lineBase = p.baseline;
+    }
+  }
+  const Piece* chosen = nullptr;
+  for (const auto& p : pieces) {
+    if (p.baseline != lineBase) continue;
+    if (!chosen || p.x <= x) chosen = &p;
+  }
+  std::size_t i = 0;
+  while (i < chosen->text.size() &&
+         chosen->x + (Advance(*chosen, i) + Advance(*chosen, i + 1)) / 2 < x)
+    ++i;
+  return chosen->pos + i;
 }
 
 page::Node* PageView::NodeAt(std::size_t pos) const {
@@ -151,43 +241,13 @@ void PageView::Paint() {
   HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
   FillRect(dc, &rc, white);
   DeleteObject(ToGdiObj(white));
-  if (auto* d = doc()) {
-    const auto& text = d->doc().Text().text();
-    auto lines = Lines(text);
-    HFONT font = CreateFont(-13, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0x31, "DejaVu Sans Mono");
-    HGDIOBJ old = SelectObject(dc, ToGdiObj(font));
-    SetBkMode(dc, 1);  // transparent
-    std::size_t selStart = 0, selEnd = 0;
-    if (d->selectionActive()) {
-      selStart = d->selection().start;
-      selEnd = d->selection().end;
+  if (doc()) {
+    GdiPainter painter(dc);
+    try {
+      browser_->document()->page().Paint(painter);
+    } catch (...) {
+      // A page that cannot be drawn stays blank.
     }
-    HBRUSH sel = CreateSolidBrush(RGB(51, 153, 255));
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      int y = Layout::kMargin + static_cast<int>(i) * Layout::kLineHeight - d->scrollY;
-      if (y + Layout::kLineHeight < 0 || y > rc.bottom) continue;
-      const Line& l = lines[i];
-      std::size_t a = std::max(selStart, l.start), b = std::min(selEnd, l.end);
-      if (selEnd > selStart && a < b) {
-        RECT r{static_cast<LONG>(Layout::kMargin + (a - l.start) * Layout::kCharWidth - d->scrollX),
-               y,
-               static_cast<LONG>(Layout::kMargin + (b - l.start) * Layout::kCharWidth - d->scrollX),
-               y + Layout::kLineHeight};
-        FillRect(dc, &r, sel);
-      }
-      std::u16string piece = text.substr(l.start, l.end - l.start);
-      for (std::size_t k = 0; k < piece.size(); ++k) {
-        // One cell per character keeps the drawn text on the layout's grid.
-        std::size_t at = l.start + k;
-        bool selected = at >= selStart && at < selEnd;
-        SetTextColor(dc, selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
-        TextOutW(dc, Layout::kMargin + static_cast<int>(k) * Layout::kCharWidth - d->scrollX, y + 1,
-                 std::u16string_view(&piece[k], 1));
-      }
-    }
-    DeleteObject(ToGdiObj(sel));
-    SelectObject(dc, old);
-    DeleteObject(ToGdiObj(font));
   }
   EndPaint(hwnd_, &ps);
 }
@@ -222,8 +282,13 @@ void PageView::ContextMenu(POINT client) {
   if (selection) DestroyMenu(encoding);
   POINT screen = client;
   ClientToScreen(hwnd_, &screen);
-  // The page window owns the menu, so its menu messages reach the page window.
-  TrackPopupMenu(menu, TPM_RIGHTBUTTON, screen.x, screen.y, 0, hwnd_, nullptr);
+  // The page window of the top document owns the menu, also for a frame's
+  // page: that is the one window whose menu messages a helper object watches.
+  HWND owner = hwnd_;
+  if (WebBrowser* top = window_ ? window_->top() : nullptr)
+    if (top->pageWindow()) owner = top->pageWindow();
+  window_->SetMenuSource(hwnd_);
+  TrackPopupMenu(menu, TPM_RIGHTBUTTON, screen.x, screen.y, 0, owner, nullptr);
   DestroyMenu(menu);
 }
 
@@ -344,11 +409,14 @@ LRESULT PageView::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       case WM_MOUSEWHEEL:
-        ScrollBy(-static_cast<short>(HIWORD(wParam)) / 120 * 3 * Layout::kLineHeight);
+        ScrollBy(-static_cast<short>(HIWORD(wParam)) / 120 * 48);
         return 0;
-      case WM_COMMAND:
-        Command(LOWORD(wParam));
+      case WM_COMMAND: {
+        // A command of the context menu belongs to the page it was opened on.
+        PageView* target = window_ ? window_->ViewOf(window_->TakeMenuSource()) : nullptr;
+        (target ? target : this)->Command(LOWORD(wParam));
         return 0;
+      }
       case WM_NCDESTROY:
         if (window_) window_->PageWindowGone(hwnd);  // deletes this object
         return 0;

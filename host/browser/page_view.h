@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/browser/web_browser.h"
+#include "host/page/font.h"
 
 namespace host::browser {
 
@@ -39,10 +40,15 @@ class PageView {
  private:
   static LRESULT Dispatch(void* self, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  struct Line {
-    std::size_t start, end;
+  // A piece of text as the page model draws it, in document coordinates.
+  struct Piece {
+    double x, baseline;
+    std::u16string text;
+    page::FontSpec font;
+    std::size_t pos;  // its first character's text position
   };
-  std::vector<Line> Lines(const std::u16string& text) const;
+  std::vector<Piece> Pieces() const;
+  static double Advance(const Piece& p, std::size_t chars);
   page::DocumentObject* doc() const;
   void Paint();
   void FireMouse(const char16_t* type, POINT client, LONG button, WPARAM keys);

@@ -170,6 +170,7 @@ class Session {
   std::size_t modalSeen_ = 0;
   std::map<std::string, std::string> files_;
   std::size_t line_ = 0;
+  std::string startDir_ = fs::current_path().string();
 };
 
 std::string Session::Expand(const std::string& s) const {
@@ -628,7 +629,16 @@ void Session::Command(const std::vector<Token>& t, std::size_t& index) {
       host::win::SetMenuDriver(nullptr);
       return;
     }
-    throw Failure("no toolbar button \"" + t[1].text + "\"");
+    std::string have;
+    for (LRESULT i = 0; i < n; ++i) {
+      TBBUTTON b;
+      if (!SendMessage(tb, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&b)) ||
+          (b.fsStyle & TBSTYLE_SEP))
+        continue;
+      have +=
+          (have.empty() ? "" : ", ") + Utf8(Current().ToolbarLabel(static_cast<int>(b.iString)));
+    }
+    throw Failure("no toolbar button \"" + t[1].text + "\" (there are: " + have + ")");
   } else if (c == "bar") {
     need(2);
     std::u16string title = Utf16(t[1].text);
@@ -809,7 +819,10 @@ void Session::Command(const std::vector<Token>& t, std::size_t& index) {
   } else if (c == "screenshot") {
     need(1);
     host::win::PaintAll();
-    if (!host::win::WriteDesktopPng(t[1].text)) throw Failure("cannot write " + t[1].text);
+    // Relative to where the session started: the system may change the current folder.
+    std::string png =
+        fs::path(t[1].text).is_absolute() ? t[1].text : (fs::path(startDir_) / t[1].text).string();
+    if (!host::win::WriteDesktopPng(png)) throw Failure("cannot write " + t[1].text);
     Transcript("screenshot " + t[1].text);
   } else {
     throw ScriptError("unknown command " + c);
@@ -904,7 +917,10 @@ int Session::Run() {
     if (!options_.screenshot.empty()) {
       Pump();
       host::win::PaintAll();
-      if (!host::win::WriteDesktopPng(options_.screenshot)) {
+      std::string png = fs::path(options_.screenshot).is_absolute()
+                            ? options_.screenshot
+                            : (fs::path(startDir_) / options_.screenshot).string();
+      if (!host::win::WriteDesktopPng(png)) {
         Transcript("cannot write " + options_.screenshot);
         if (code == 0) code = 1;
       }
