@@ -73,7 +73,7 @@ BENCHMARK(BM_FindTextNearEnd)->Unit(benchmark::kMillisecond);
 
 // The system's rewrite: the body's HTML with one SPAN pair inserted, pasted
 // back after emptying the body. forceParse spoils the kept nodes first.
-void Paste(benchmark::State& state, bool forceParse) {
+void Paste(benchmark::State& state, bool forceParse, bool thenText = false) {
   std::uint64_t fast = 0, parsed = 0;
   std::optional<Page> page;
   for (auto _ : state) {
@@ -91,6 +91,8 @@ void Paste(benchmark::State& state, bool forceParse) {
     d->put_text(u"");
     if (forceParse) p.model().Mutated();
     d->pasteHTML(h);
+    // The text model is rebuilt on its next use; this variant counts it.
+    if (thenText) benchmark::DoNotOptimize(d->get_text());
     state.PauseTiming();
     fast += p.model().pasteStats().fast;
     parsed += p.model().pasteStats().parsed;
@@ -101,7 +103,11 @@ void Paste(benchmark::State& state, bool forceParse) {
 }
 void BM_PasteWithInsertedTags(benchmark::State& state) { Paste(state, false); }
 void BM_PasteFullParse(benchmark::State& state) { Paste(state, true); }
+void BM_PasteWithInsertedTagsThenText(benchmark::State& state) { Paste(state, false, true); }
+void BM_PasteFullParseThenText(benchmark::State& state) { Paste(state, true, true); }
 BENCHMARK(BM_PasteWithInsertedTags)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteWithInsertedTagsThenText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteFullParseThenText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteFullParse)->Unit(benchmark::kMillisecond);
 
 void Hostile(benchmark::State& state, const std::string& html) {

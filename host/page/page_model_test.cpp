@@ -568,6 +568,32 @@ TEST(Layout, BoxesScrollAndScreen) {
   EXPECT_EQ(w->get_screenTop(), 20);
 }
 
+TEST(TextRange, PutTextAndPasteHtmlReplaceTheRange) {
+  struct Case {
+    const char* body;
+    std::size_t start, end;
+    bool html;
+    std::u16string with, result;
+  } cases[] = {
+      {"The qu<b>ick</b> fox", 6, 12, false, u"X", u"The qu<B>X</B>x"},
+      {"The qu<b>ick</b> fox", 4, 6, true, u"<i>QU</i>", u"The <I>QU</I><B>ick</B> fox"},
+      {"<p>one</p><p>two</p>", 1, 6, false, u"", u"<P>o</P><P>wo</P>"},
+      {"<p>one</p><p>two</p>", 0, 8, false, u"a\r\nb", u"a<BR>b"},
+      {"a &amp; b", 2, 3, true, u"&lt;&gt;", u"a &lt;&gt; b"},
+      {"abc", 3, 3, true, u"<b>d</b>", u"abc<B>d</B>"},
+      {"abc", 0, 0, false, u"z", u"zabc"},
+  };
+  for (const Case& c : cases) {
+    Page p = Page::Load(std::string("<body>") + c.body, u"file:///r.html");
+    ComPtr<IHTMLTxtRange> r = RangeAt(p, c.start, c.end);
+    if (c.html)
+      r->pasteHTML(c.with);
+    else
+      r->put_text(c.with);
+    EXPECT_EQ(p.BodyHtml(), c.result) << c.body << " " << c.start << ".." << c.end;
+  }
+}
+
 // Bad calls raise ComError and change nothing.
 TEST(Errors, BadCallsRaise) {
   Page p =
