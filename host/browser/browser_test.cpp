@@ -98,6 +98,7 @@ class RecordingSink final : public IDispatch {
   IWebBrowser2* top = nullptr;
   std::vector<std::string> events;
   std::function<void(DISPID, DISPPARAMS*)> onEvent;
+  ComPtr<IUnknown> keep;  // what a document sink holds: its browser
 };
 
 TEST(EventConnection, AdviseFireUnadvise) {
@@ -338,6 +339,48 @@ TEST(Navigation, StopEndsTheLoad) {
   EXPECT_EQ(sink.events.size(), 1u) << "no frame loads and no completion after Stop";
   EXPECT_FALSE(w.top()->get_Busy());
   w.Close();
+}
+
+TEST(Navigation, DocumentsLetGoOfTheirHandlersWhenTheyGo) {
+  testing_support::ScopedPrefix prefix;
+  std::string pages = std::string(getenv("MARGINO_TEST_SOURCE_DIR")) + "/tests/pages/";
+  BrowserWindow w;
+  VARIANT none;
+  w.top()->Navigate(Utf16("file://" + pages + "frames.html"), none, none, none, none);
+  ASSERT_EQ(w.top()->frames().size(), 2u);
+  ComPtr<WebBrowser> frame = w.top()->frames()[0];
+  auto doc = frame->get_Document().Query<IHTMLDocument2>();
+  ASSERT_TRUE(doc);
+  auto window = doc->get_parentWindow();
+  // The window leads back to the very document the browser hands out.
+  EXPECT_EQ(window->get_document().Get(), doc.Get());
+  // Handlers that hold their browser, as a document sink does, and never detach.
+  RecordingSink onDocument, onWindow, onTop;
+  onDocument.keep = ComPtr<IUnknown>(static_cast<IWebBrowser2*>(frame.Get()));
+  onWindow.keep = onDocument.keep;
+  onTop.keep = ComPtr<IUnknown>(static_cast<IWebBrowser2*>(w.top()));
+  EXPECT_TRUE(doc.Query<IHTMLDocument3>()->attachEvent(u"onkeypress", &onDocument));
+  EXPECT_TRUE(window.Query<IHTMLWindow3>()->attachEvent(u"onunload", &onWindow));
+  auto topDoc = w.top()->get_Document().Query<IHTMLDocument3>();
+  EXPECT_TRUE(topDoc->attachEvent(u"onmouseup", &onTop));
+  topDoc = nullptr;
+  window = nullptr;
+  doc = nullptr;
+  frame = nullptr;
+  // The frame's document goes with the page that held it, after its unload.
+  w.top()->Navigate(Utf16("file://" + pages + "simple.html"), none, none, none, none);
+  EXPECT_EQ(onWindow.events.size(), 1u);
+  EXPECT_EQ(onDocument.refs, 0u);
+  EXPECT_EQ(onWindow.refs, 0u);
+  EXPECT_EQ(onTop.refs, 0u);
+  // The top document goes when the window closes.
+  auto last = w.top()->get_Document().Query<IHTMLDocument3>();
+  EXPECT_TRUE(last->attachEvent(u"onkeypress", &onTop));
+  last = nullptr;
+  EXPECT_GT(onTop.refs, 0u);
+  w.Close();
+  EXPECT_EQ(onTop.refs, 0u);
+  onDocument.keep = onWindow.keep = onTop.keep = nullptr;
 }
 
 }  // namespace

@@ -121,6 +121,96 @@ void* BrowserDocument::Query(REFIID riid) {
   return nullptr;
 }
 
+namespace {
+
+// The document's window as the browser hands it out: its handlers are tracked
+// by the document, and its document is the browser's document.
+class BrowserWindowObject final : public IHTMLWindow2, public IHTMLWindow3 {
+  BROWSER_REFCOUNT
+ public:
+  explicit BrowserWindowObject(BrowserDocument* doc, ComPtr<IHTMLWindow2> inner)
+      : doc_(doc), inner_(std::move(inner)) {}
+  BROWSER_NO_TYPEINFO
+  ComPtr<IHTMLDocument2> get_document() override {
+    return ComPtr<IHTMLDocument2>(static_cast<IHTMLDocument2*>(doc_.Get()));
+  }
+  ComPtr<IHTMLEventObj> get_event() override { return inner_->get_event(); }
+  bool attachEvent(const std::u16string& name, IDispatch* handler) override {
+    return doc_->Attach(true, name, handler);
+  }
+  void detachEvent(const std::u16string& name, IDispatch* handler) override {
+    doc_->Detach(true, name, handler);
+  }
+  LONG get_screenLeft() override { return inner3()->get_screenLeft(); }
+  LONG get_screenTop() override { return inner3()->get_screenTop(); }
+
+ private:
+  ~BrowserWindowObject() = default;
+  void* Query(REFIID riid) {
+    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IHTMLWindow2::kIID)
+      return static_cast<IHTMLWindow2*>(this);
+    if (riid == IHTMLWindow3::kIID) return static_cast<IHTMLWindow3*>(this);
+    return nullptr;
+  }
+  ComPtr<IHTMLWindow3> inner3() const {
+    auto w = inner_.Query<IHTMLWindow3>();
+    if (!w) throw ComError(E_NOINTERFACE);
+    return w;
+  }
+  ComPtr<BrowserDocument> doc_;
+  ComPtr<IHTMLWindow2> inner_;
+};
+
+}  // namespace
+
+ComPtr<IHTMLWindow2> BrowserDocument::get_parentWindow() {
+  return ComPtr<IHTMLWindow2>(new BrowserWindowObject(this, inner2()->get_parentWindow()));
+}
+
+bool BrowserDocument::Attach(bool window, const std::u16string& name, IDispatch* handler) {
+  bool ok;
+  if (window) {
+    auto w = inner2()->get_parentWindow().Query<IHTMLWindow3>();
+    if (!w) throw ComError(E_NOINTERFACE);
+    ok = w->attachEvent(name, handler);
+  } else {
+    ok = inner3()->attachEvent(name, handler);
+  }
+  if (ok) handlers_.push_back({window, name, ComPtr<IDispatch>(handler)});
+  return ok;
+}
+
+void BrowserDocument::Detach(bool window, const std::u16string& name, IDispatch* handler) {
+  if (window) {
+    if (auto w = inner2()->get_parentWindow().Query<IHTMLWindow3>()) w->detachEvent(name, handler);
+  } else {
+    inner3()->detachEvent(name, handler);
+  }
+  for (auto it = handlers_.begin(); it != handlers_.end(); ++it)
+    if (it->window == window && it->name == name && it->handler.Get() == handler) {
+      handlers_.erase(it);
+      break;
+    }
+}
+
+void BrowserDocument::Teardown() {
+  auto handlers = std::move(handlers_);
+  handlers_.clear();
+  for (auto& h : handlers) {
+    try {
+      if (h.window) {
+        if (auto w = inner2()->get_parentWindow().Query<IHTMLWindow3>())
+          w->detachEvent(h.name, h.handler.Get());
+      } else {
+        inner3()->detachEvent(h.name, h.handler.Get());
+      }
+    } catch (const ComError&) {
+      // A handler the page no longer knows is let go all the same.
+    }
+  }
+  embeddings_.clear();
+}
+
 ComPtr<IEnumUnknown> BrowserDocument::EnumObjects(DWORD flags) {
   std::vector<ComPtr<IUnknown>> items;
   if (flags & OLECONTF_EMBEDDINGS) items = embeddings_;
@@ -231,7 +321,7 @@ HRESULT WebBrowser::QueryService(REFGUID service, REFIID riid, void** ppv) {
 void WebBrowser::SetDocument(ComPtr<BrowserDocument> doc, std::vector<ComPtr<WebBrowser>> frames,
                              std::vector<ComPtr<IUnknown>> embeddings) {
   for (auto& f : frames_) f->Detach();
-  if (document_) document_->ClearEmbeddings();
+  if (document_) document_->Teardown();
   document_ = std::move(doc);
   frames_ = std::move(frames);
   if (document_) document_->SetEmbeddings(std::move(embeddings));
@@ -239,6 +329,7 @@ void WebBrowser::SetDocument(ComPtr<BrowserDocument> doc, std::vector<ComPtr<Web
 
 void WebBrowser::Detach() {
   for (auto& f : frames_) f->Detach();
+  if (document_) document_->Teardown();
   window_ = nullptr;
   parent_ = nullptr;
   pageWindow_ = nullptr;

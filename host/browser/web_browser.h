@@ -134,10 +134,10 @@ class BrowserDocument final : public IHTMLDocument2,
   page::Page& page() const { return page_; }
   // Frames (WebBrowser) and embedded objects, in document order.
   void SetEmbeddings(std::vector<ComPtr<IUnknown>> e) { embeddings_ = std::move(e); }
-  void ClearEmbeddings() { embeddings_.clear(); }
 
   ComPtr<IHTMLElement> get_body() override { return inner2()->get_body(); }
-  ComPtr<IHTMLWindow2> get_parentWindow() override { return inner2()->get_parentWindow(); }
+  // The document's window, whose handlers the browser also keeps track of.
+  ComPtr<IHTMLWindow2> get_parentWindow() override;
   ComPtr<IHTMLSelectionObject> get_selection() override { return inner2()->get_selection(); }
   ComPtr<IHTMLStyleSheetsCollection> get_styleSheets() override {
     return inner2()->get_styleSheets();
@@ -159,17 +159,30 @@ class BrowserDocument final : public IHTMLDocument2,
   }
   ComPtr<IHTMLElement> get_documentElement() override { return inner3()->get_documentElement(); }
   bool attachEvent(const std::u16string& name, IDispatch* handler) override {
-    return inner3()->attachEvent(name, handler);
+    return Attach(false, name, handler);
   }
   void detachEvent(const std::u16string& name, IDispatch* handler) override {
-    inner3()->detachEvent(name, handler);
+    Detach(false, name, handler);
   }
   HRESULT GetWindow(HWND* phwnd) override { return page_.object().GetWindow(phwnd); }
   HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
   ComPtr<IEnumUnknown> EnumObjects(DWORD flags) override;
 
+  // Handlers attached through the browser's objects, of the document or its window.
+  bool Attach(bool window, const std::u16string& name, IDispatch* handler);
+  void Detach(bool window, const std::u16string& name, IDispatch* handler);
+  // The document goes away: the handlers that were never detached are let go,
+  // as the platform does when it destroys a document.
+  void Teardown();
+
  private:
   ~BrowserDocument() = default;
+  struct Handler {
+    bool window;
+    std::u16string name;
+    ComPtr<IDispatch> handler;
+  };
+  std::vector<Handler> handlers_;
   void* Query(REFIID riid);
   IHTMLDocument2* inner2() const { return &page_.object(); }
   IHTMLDocument3* inner3() const { return &page_.object(); }
