@@ -83,6 +83,8 @@ class BrowserFixture : public testing::Test {
   std::unique_ptr<host::browser::BrowserWindow> window =
       std::make_unique<host::browser::BrowserWindow>();
   TestMarker marker;
+  // What the note windows were asked; outlives the model, whose windows log as they go.
+  std::vector<std::string> windows;
   myDoc doc{&marker, Fixed()};
 };
 

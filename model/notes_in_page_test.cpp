@@ -62,7 +62,6 @@ class NotesInPageTest : public model_testing::BrowserFixture {
   }
   host::ScopedModalScript boxes;
   std::string top, frame;
-  std::vector<std::string> windows;
 };
 
 TEST_F(NotesInPageTest, MeasuresRelativeToTheTopDocumentsView) {
