@@ -242,6 +242,36 @@ TEST_F(NotesInPageTest, DeletingANoteClosesItsWindowsAndRestacksTheNext) {
   EXPECT_THAT(Numbers(), ElementsAre(3));
 }
 
+// Records, when it is laid out again, the kind the deleted annotation has then.
+class KindWatchingWindow final : public NoteWindow {
+ public:
+  KindWatchingWindow(myDoc* doc, std::int32_t watched, std::vector<std::u16string>* seen)
+      : doc_(doc), watched_(watched), seen_(seen) {}
+  std::int32_t number() const override { return 0; }
+  HWND window() const override { return nullptr; }
+  void takeText() override {}
+  void close() override {}
+  void layout(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
+    aNote* deleted = doc_->findByNumber(watched_);
+    seen_->push_back(deleted ? deleted->kind : u"gone");
+  }
+
+ private:
+  myDoc* doc_;
+  std::int32_t watched_;
+  std::vector<std::u16string>* seen_;
+};
+
+TEST_F(NotesInPageTest, TheKindIsSpoiledBeforeTheNeighboursAreLaidOut) {
+  Open();
+  aNote* deleted = Mark(top, u"Alpha", "NOTE001");
+  aNote* next = Mark(top, u"quick", "NOTE001");
+  std::vector<std::u16string> seen;
+  next->barWindow = std::make_unique<KindWatchingWindow>(&doc, deleted->number, &seen);
+  deleteAnnotation(*deleted);
+  EXPECT_THAT(seen, ElementsAre(u"xxxxxxxx"));
+}
+
 TEST_F(NotesInPageTest, DeletingInAFrameThatIsGoneKeepsTheAnnotation) {
   Open();
   aNote* mark = Mark(top, u"Alpha", "MARK001");
