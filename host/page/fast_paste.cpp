@@ -1,6 +1,7 @@
 // Compares the pasted markup with the serialization of the kept nodes in one pass.
 #include "host/page/fast_paste.h"
 
+#include <algorithm>
 #include <string>
 
 #include "host/page/html_tags.h"
@@ -174,7 +175,7 @@ bool ApplyInsertedTags(Node* holder, const Node* context, std::u16string_view h)
       if (n->IsElement()) {
         AppendStartTag(n, scratch);
         if (!match(scratch)) return false;
-        if (n->first() && !(n->ns() == Namespace::Html && IsVoidTag(n->tag()))) {
+        if (n->first() && !HasTagFlag(n, kTagVoid)) {
           n = n->first();
           continue;
         }
@@ -188,13 +189,20 @@ bool ApplyInsertedTags(Node* holder, const Node* context, std::u16string_view h)
       } else if (n->IsText()) {
         const std::u16string& d = n->data();
         Change ch{n, {}, {}};
-        bool open = false, checked = false, dropped = false;
+        bool open = false, checked = false, copying = false;
         bool pre = InPreformatted(n);
-        for (std::size_t k = 0; k <= d.size(); ++k) {
+        std::size_t kept = 0;  // length of the text as the paste has it so far
+        // The text is copied only once it differs from the node's.
+        auto startCopy = [&](std::size_t k) {
+          if (!copying) ch.data.assign(d, 0, k);
+          copying = true;
+        };
+        std::size_t k = 0;
+        for (;;) {
           // Line feeds the paste left out before the next tag: nothing opens here.
           if (!open && j < h.size() && h[j] == u'<' &&
               d.find_first_not_of(u'\n', k) == std::u16string::npos) {
-            dropped = dropped || k < d.size();
+            if (k < d.size()) startCopy(k);
             break;
           }
           while (j < h.size() && h[j] == u'<') {
@@ -204,41 +212,59 @@ bool ApplyInsertedTags(Node* holder, const Node* context, std::u16string_view h)
               checked = true;
             }
             if (!open) {
-              Insertion x{n, ch.data.size(), 0, {}};
+              Insertion x{n, kept, 0, {}};
               if (!ParseOpenTag(h, j, &x.attrs)) return false;
               ch.wraps.push_back(std::move(x));
               open = true;
             } else {
               if (!ParseCloseTag(h, j)) return false;
-              ch.wraps.back().closeAt = ch.data.size();
+              ch.wraps.back().closeAt = kept;
               open = false;
             }
           }
           if (k == d.size()) break;
-          char16_t c = d[k];
-          if (NeedsEscape(c)) {
-            scratch.clear();
-            AppendEscapedChar(c, scratch, pre);
-            if (!match(scratch)) {
-              if (c != u'\n') return false;
-              // A line feed the paste left out.
-              dropped = true;
-              continue;
-            }
-            // The parse of a line feed written as a space is a space.
-            if (c == u'\n' && !pre) {
-              c = u' ';
-              dropped = true;
-            }
-          } else if (j < h.size() && h[j] == c) {
-            ++j;
-          } else {
-            return false;
+          // A stretch written as it stands is compared in one go.
+          std::size_t m = k;
+          while (m < d.size() && !NeedsEscape(d[m])) ++m;
+          if (m > k) {
+            std::size_t avail = std::min(m - k, h.size() - j);
+            auto first = d.begin() + static_cast<std::ptrdiff_t>(k);
+            std::size_t same = static_cast<std::size_t>(
+                std::mismatch(first, first + static_cast<std::ptrdiff_t>(avail),
+                              h.begin() + static_cast<std::ptrdiff_t>(j))
+                    .first -
+                first);
+            if (same == 0) return false;
+            if (copying) ch.data.append(d, k, same);
+            kept += same;
+            j += same;
+            k += same;
+            continue;
           }
-          ch.data += c;
+          char16_t c = d[k];
+          scratch.clear();
+          AppendEscapedChar(c, scratch, pre);
+          if (!match(scratch)) {
+            if (c != u'\n') return false;
+            // A line feed the paste left out.
+            startCopy(k);
+            ++k;
+            continue;
+          }
+          // The parse of a line feed written as a space is a space.
+          if (c == u'\n' && !pre) {
+            startCopy(k);
+            c = u' ';
+          }
+          if (copying) ch.data += c;
+          ++kept;
+          ++k;
         }
         if (open) return false;
-        if (dropped || !ch.wraps.empty()) changes.push_back(std::move(ch));
+        if (copying || !ch.wraps.empty()) {
+          if (!copying) ch.data = d;
+          changes.push_back(std::move(ch));
+        }
       } else {
         SerializeNode(n, scratch);
         if (!match(scratch)) return false;
