@@ -6,6 +6,7 @@
 #include "host/browser/session.h"
 #include "host/registry/prefix.h"
 #include "platform/system.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -13,7 +14,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: marginobrowser [--prefix DIR] URL [--screenshot PNG]\n"
                "       marginobrowser [--prefix DIR] --session FILE [--screenshot PNG]\n"
-               "       marginobrowser [--prefix DIR] register|unregister LIBRARY\n");
+               "       marginobrowser [--prefix DIR] register|unregister LIBRARY\n"
+               "       marginobrowser [--prefix DIR] broadcast MESSAGE\n");
   return 2;
 }
 
@@ -36,7 +38,8 @@ int main(int argc, char** argv) {
       const char* v = next();
       if (!v) return Usage();
       screenshot = v;
-    } else if ((a == "register" || a == "unregister") && command.empty() && url.empty()) {
+    } else if ((a == "register" || a == "unregister" || a == "broadcast") && command.empty() &&
+               url.empty()) {
       const char* v = next();
       if (!v) return Usage();
       command = a;
@@ -56,6 +59,12 @@ int main(int argc, char** argv) {
     return host::browser::RunSession({session, prefix, screenshot, programDir});
   }
   if (!prefix.empty()) host::UsePrefix(prefix);
+  if (command == "broadcast") {
+    // A registered message to every top-level window of the desktop, as the
+    // configuration program sends its settings announcement.
+    const UINT message = RegisterWindowMessage(library);
+    return message != 0 && SendNotifyMessage(HWND_BROADCAST, message, 0, 0) ? 0 : 1;
+  }
   if (!command.empty()) return host::browser::RegisterLibrary(library, command == "unregister");
   if (url.empty()) return Usage();
   return host::browser::ShowAddress(url, screenshot);

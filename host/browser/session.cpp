@@ -2,9 +2,12 @@
 // transcript.
 #include "host/browser/session.h"
 
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +27,8 @@
 #include "host/win/window_testing.h"
 #include "platform/controls.h"
 #include "platform/registry.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -160,10 +165,12 @@ class Session {
   HKEY OpenKey(const std::string& key, bool create);
   void DumpWindows(HWND h, int depth);
   BrowserWindow* Open(const std::string& url);
+  // A path of the script: $DOCS, $PREFIX and $SESSION expanded, relative to the session folder.
+  std::string InSession(const std::string& p) const;
 
   SessionOptions options_;
   std::vector<std::string> lines_;
-  std::string dir_, prefix_, docs_;
+  std::string dir_, prefix_, docs_, flatSession_, flatPrefix_;
   std::vector<std::unique_ptr<BrowserWindow>> windows_;
   std::size_t current_ = 0;
   ScopedModalScript* script_ = nullptr;
@@ -175,12 +182,20 @@ class Session {
 
 std::string Session::Expand(const std::string& s) const {
   std::string r = s;
-  for (auto [name, value] :
-       {std::pair<std::string, std::string>{"$DOCS", docs_}, {"$PREFIX", prefix_}})
+  for (auto [name, value] : {std::pair<std::string, std::string>{"$DOCS", docs_},
+                             {"$PREFIX", prefix_},
+                             {"$SESSION", dir_},
+                             {"{session}", flatSession_},
+                             {"{prefix}", flatPrefix_}})
     for (std::size_t at = r.find(name); at != std::string::npos;
          at = r.find(name, at + value.size()))
       r.replace(at, name.size(), value);
   return r;
+}
+
+std::string Session::InSession(const std::string& p) const {
+  const std::string e = Expand(p);
+  return fs::path(e).is_absolute() ? e : (fs::path(dir_) / e).lexically_normal().string();
 }
 
 std::string Session::Address(const std::string& a) const {
@@ -665,6 +680,33 @@ void Session::Command(const std::vector<Token>& t, std::size_t& index) {
     PageView* v = Current().ViewOf(b);
     if (!v) throw Failure("no page window to scroll");
     v->ScrollBy(std::stoi(t[1].text));
+  } else if (c == "write") {
+    // A file the session makes or changes: an edited page, a received annotation file.
+    need(2);
+    const std::string path = InSession(t[1].text);
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << Expand(t[2].text);
+    out.close();
+    if (!out) throw Failure("cannot write " + path);
+    Transcript("wrote " + path);
+  } else if (c == "broadcast") {
+    // As another program of the desktop announces a change: from a second process.
+    need(1);
+    const std::string program = options_.programDir + "/marginobrowser";
+    std::vector<std::string> args = {program, "--prefix", prefix_, "broadcast", t[1].text};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+      throw Failure("cannot start " + program);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw Failure("the broadcast failed");
+    Pump();
+    Transcript("broadcast \"" + t[1].text + "\" from another process");
   } else if (c == "wait") {
     need(1);
     int ms = std::stoi(t[1].text);
@@ -795,10 +837,26 @@ void Session::Command(const std::vector<Token>& t, std::size_t& index) {
                      Utf8(r->get_style()->get_cssText()) + " }");
         }
       }
+    } else if (what == "dir") {
+      // Every file of a folder with its content, by name: no name needs spelling out.
+      need(2);
+      const std::string path = InSession(t[2].text);
+      std::error_code ec;
+      std::vector<std::string> names;
+      for (const auto& e : fs::directory_iterator(path, ec))
+        if (e.is_regular_file()) names.push_back(e.path().filename().string());
+      if (ec) throw Failure("folder " + path + " is missing");
+      std::sort(names.begin(), names.end());
+      Transcript("folder " + path + ":");
+      for (const std::string& name : names) {
+        bool ok = false;
+        Transcript("file " + name + ":");
+        Transcript(ReadFile(path + "/" + name, &ok));
+      }
     } else if (what == "file") {
       need(2);
       bool ok = false;
-      std::string path = Expand(t[2].text);
+      std::string path = InSession(t[2].text);
       std::string content = ReadFile(path, &ok);
       if (!ok) throw Failure("file " + path + " is missing");
       Transcript("file " + path + ":");
@@ -882,6 +940,18 @@ int Session::Run() {
   }
   TranscriptName(docs_, "$DOCS");
   TranscriptName(prefix_, "$PREFIX");
+  // Annotation files are named after page addresses with "/" as "_" and ":"
+  // dropped; "{session}" and "{prefix}" stand for those folders' addresses so flattened.
+  auto flatten = [](const std::string& folder) {
+    std::string flat;
+    for (char ch : "file://" + folder)
+      if (ch != ':') flat.push_back(ch == '/' || ch == '\\' ? '_' : ch);
+    return flat;
+  };
+  flatSession_ = flatten(dir_);
+  flatPrefix_ = flatten(prefix_);
+  TranscriptName(flatSession_, "{session}");
+  TranscriptName(flatPrefix_, "{prefix}");
   TranscriptName("file://" + dir_, "file://$SESSION");
   TranscriptName(dir_, "$SESSION");
   std::string parent = fs::path(dir_).parent_path().string();
