@@ -1,18 +1,14 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing, builds, and shows what the system
-# does so far: the settings read with their defaults, written to a fresh
-# registry hive, the annotation folder derived, and the hive exported.
+# The main job: installs what is missing, builds, and runs the plug-in in the
+# host's browser on the example pages: marks, saves, restores, and draws the
+# browser before and after (PNG files named at the end).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target marginosettings marginoreg
-bin=build/default/bin
-prefix="$(mktemp -d "${TMPDIR:-/tmp}/margino-run-XXXXXX")"
-echo "== prefix $prefix"
-"$bin/marginosettings" --prefix "$prefix" </dev/null
-echo "== settings key, exported from the hive"
-"$bin/marginoreg" --prefix "$prefix" export \
-  'HKEY_CURRENT_USER\Software\Microsoft\Internet Explorer\Explorer Bars\{4B1D7E20-6C3A-4F85-9E21-7A0C3D5B8F14}\ConfigData'
-echo "== annotation folder"
-ls -l "$prefix/Documents/Marginos"
+cmake --build --preset default --target marginobrowser MarginoBar marginoreg
+out="$PWD/build/default/demo"
+mkdir -p "$out"
+cd "$out"
+../bin/marginobrowser --session "$OLDPWD/examples/demo.session"
+echo "== screenshots: $out/marked.png (marked) and $out/restored.png (the next visit)"

@@ -221,6 +221,8 @@ void PageView::FireMouse(const char16_t* type, POINT client, LONG button, WPARAM
   // The handlers may navigate and replace this document: keep it alive.
   ComPtr<BrowserDocument> keep = browser_->document();
   keep->page().FireEvent(e);
+  // A handler may have changed the page or its selection: show what it is now.
+  if (IsWindow(hwnd_)) InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 void PageView::ScrollBy(int dy) {
