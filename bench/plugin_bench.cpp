@@ -1,0 +1,146 @@
+// Restoring annotations into a page and marking a selection, against the
+// page's own load time measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "helper/frame_enum.h"
+#include "helper/marker.h"
+#include "host/browser/browser_window.h"
+#include "host/browser/web_browser.h"
+#include "host/registry/prefix.h"
+#include "host/win/window_testing.h"
+#include "marking/mark_selection.h"
+#include "model/creation_defaults.h"
+#include "model/restore.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+#include "settings/margino_opts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The word that marks number i carry; every word occurs once in the page.
+std::u16string Word(int i) { return AnsiToWide("w" + std::to_string(100000 + i)); }
+
+// A page of about `bytes` bytes: paragraphs of ordinary text with numbered words.
+std::string MakePage(std::size_t bytes) {
+  std::string html = "<html><head><title>Bench</title></head><body>\n";
+  for (int i = 0; html.size() < bytes; ++i) {
+    html += "<p>Paragraph " + std::to_string(i) + ": the <b>quick</b> brown fox jumps over w" +
+            std::to_string(100000 + i) + " and the lazy dog, again and again.</p>\n";
+  }
+  return html + "</body></html>\n";
+}
+
+// A host prefix, a page file and a browser window, made once per benchmark.
+struct World {
+  explicit World(std::size_t bytes) {
+    dir = fs::temp_directory_path() / ("margino-bench-" + std::to_string(bytes));
+    fs::create_directories(dir / "Documents");
+    host::UsePrefix(dir.string());
+    HKEY key = nullptr;
+    RegCreateKeyEx(HKEY_CURRENT_USER,
+                   "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                   KEY_ALL_ACCESS, &key);
+    RegSetValueEx(key, "Personal", REG_SZ, (dir / "Documents").string());
+    RegCloseKey(key);
+    WriteConfigValue("username", "Bench");
+    std::ofstream(dir / "page.html") << MakePage(bytes);
+    url = "file://" + (dir / "page.html").string();
+    window = std::make_unique<host::browser::BrowserWindow>();
+  }
+  ~World() {
+    window.reset();
+    fs::remove_all(dir);
+  }
+  void Load() {
+    window->RequestNavigate(window->top(), url, 0, u"", "", "");
+    host::win::PumpMessages();
+  }
+  IWebBrowser2* top() { return static_cast<IWebBrowser2*>(window->top()); }
+
+  fs::path dir;
+  std::string url;
+  std::unique_ptr<host::browser::BrowserWindow> window;
+};
+
+void BM_LoadPage(benchmark::State& state) {
+  World world(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) world.Load();
+  state.SetLabel("reference");
+}
+
+// A model side with nothing but the browser, as the restore needs it.
+class BenchMarker final : public MarkerSide {
+ public:
+  HWND toolbarOwnerWindow() override { return nullptr; }
+  HWND barWnd() override { return nullptr; }
+  ComPtr<IWebBrowser2> webBrowser() override { return top; }
+  ComPtr<IWebBrowser2> findFrame(std::u16string_view address) override {
+    return frameEnum::findFrame(top.Get(), address);
+  }
+  void showNote(aNote&) override {}
+  ComPtr<IWebBrowser2> top;
+};
+
+// Restores N annotations (args: page bytes, N, bookmarks valid 1 / stale 0).
+void BM_RestorePage(benchmark::State& state) {
+  World world(static_cast<std::size_t>(state.range(0)));
+  const int n = static_cast<int>(state.range(1));
+  const bool valid = state.range(2) != 0;
+  world.Load();
+  BenchMarker marker;
+  marker.top = world.top();
+  myDoc doc(&marker, SystemCreationDefaults([] { return 20000; }));
+  auto body = world.top()->get_Document().Query<IHTMLDocument2>()->get_body();
+  for (int i = 0; i < n; ++i) {
+    auto range = body.Query<IHTMLBodyElement>()->createTextRange();
+    range->findText(Word(i * 7), 0, 0);
+    aNote* note = doc.addAnnotation(world.url, "MARK001", valid ? range->getBookmark() : u"stale");
+    note->markedText = range->get_text();
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    world.Load();
+    state.ResumeTiming();
+    restorePage(doc, AnsiToWide(world.url), world.top());
+  }
+  // Annotations restored per second: its inverse is the time per annotation.
+  state.counters["annotations"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// One MarkSelection of a word in the page, through the marker attached to the window.
+void BM_MarkSelection(benchmark::State& state) {
+  World world(static_cast<std::size_t>(state.range(0)));
+  ComPtr<IObjectWithSite> site;
+  TMarker::Create(IObjectWithSite::kIID, site.ReleaseAndGetVoidAddress());
+  site->SetSite(world.top());
+  TMarker* marker = static_cast<TMarker*>(site.Get());
+  int i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    world.Load();
+    auto body = world.top()->get_Document().Query<IHTMLDocument2>()->get_body();
+    auto range = body.Query<IHTMLBodyElement>()->createTextRange();
+    range->findText(Word((i++ * 13) % 1000), 0, 0);
+    range->select();
+    state.ResumeTiming();
+    MarkSelection(*marker, "MARK001");
+  }
+  site->SetSite(nullptr);
+}
+
+BENCHMARK(BM_LoadPage)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestorePage)
+    ->ArgNames({"bytes", "n", "valid"})
+    ->ArgsProduct({{100'000, 1'000'000}, {10, 100}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkSelection)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
