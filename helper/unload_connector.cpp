@@ -114,7 +114,15 @@ HRESULT TUnloadConnector::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS* params,
         first.vt == (VT_BYREF | VT_VARIANT) && first.pvarVal ? *first.pvarVal : first;
     if ((v.vt != VT_DISPATCH && v.vt != VT_UNKNOWN) || !v.punkVal) return S_OK;
     ComPtr<IHTMLEventObj> event = ComPtr<IUnknown>(v.punkVal).Query<IHTMLEventObj>();
-    if (!event || !marker_) return S_OK;
+    if (!event) return S_OK;
+    if (!marker_) {
+      // Its marker is gone with the window's annotations: only let go of the page.
+      if (event->get_type() == u"unload") {
+        detachEvents();
+        self_ = nullptr;
+      }
+      return S_OK;
+    }
     if (event->get_type() == u"mouseup") onMouseUp(event.Get());
     if (event->get_type() == u"keypress") onKeyPress(event.Get());
     if (event->get_type() == u"mouseover") onMouseOver(event.Get());
@@ -192,23 +200,25 @@ void TUnloadConnector::onUnload() {
 }
 
 void TUnloadConnector::detachAndSave() {
-  IDispatch* sink = static_cast<IDispatch*>(this);
-  if (!marker_->browserQuitting) {
-    if (ComPtr<IDispatch> document = browser_->get_Document()) {
-      if (ComPtr<IHTMLDocument2> d2 = document.Query<IHTMLDocument2>()) {
-        if (ComPtr<IHTMLWindow2> w = d2->get_parentWindow()) {
-          if (ComPtr<IHTMLWindow3> w3 = w.Query<IHTMLWindow3>()) {
-            w3->detachEvent(u"onscroll", sink);
-            w3->detachEvent(u"onunload", sink);
-          }
-        }
-      }
-      if (ComPtr<IHTMLDocument3> d3 = document.Query<IHTMLDocument3>())
-        for (const char16_t* name : {u"onkeypress", u"onmouseup", u"onmouseover", u"onmouseout"})
-          d3->detachEvent(name, sink);
-    }
-  }
+  if (!marker_->browserQuitting) detachEvents();
   const std::u16string address = browser_->get_LocationURL();
   marker_->removeAttached(WideToAnsi(address));
   marker_->currentDoc->savePage(WideToAnsi(address), true, false);
+}
+
+void TUnloadConnector::detachEvents() {
+  IDispatch* sink = static_cast<IDispatch*>(this);
+  ComPtr<IDispatch> document = browser_->get_Document();
+  if (!document) return;
+  if (ComPtr<IHTMLDocument2> d2 = document.Query<IHTMLDocument2>()) {
+    if (ComPtr<IHTMLWindow2> w = d2->get_parentWindow()) {
+      if (ComPtr<IHTMLWindow3> w3 = w.Query<IHTMLWindow3>()) {
+        w3->detachEvent(u"onscroll", sink);
+        w3->detachEvent(u"onunload", sink);
+      }
+    }
+  }
+  if (ComPtr<IHTMLDocument3> d3 = document.Query<IHTMLDocument3>())
+    for (const char16_t* name : {u"onkeypress", u"onmouseup", u"onmouseover", u"onmouseout"})
+      d3->detachEvent(name, sink);
 }

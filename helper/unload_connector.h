@@ -45,6 +45,7 @@ class TUnloadConnector final : public IDispatch {
   void onScroll();
   void onUnload();
   void detachAndSave();
+  void detachEvents();
 
   std::atomic<ULONG> refs_{0};
   ComPtr<IWebBrowser2> browser_;
