@@ -391,12 +391,12 @@ void BrowserWindow::Repaint() {
 namespace {
 
 // Sizes from a frameset's rows or cols ("100,*", "25%,75%", "*,2*").
-std::vector<int> SplitSizes(const std::u16string* spec, std::size_t count, int total) {
+std::vector<int> SplitSizes(const std::u16string* sizes, std::size_t count, int total) {
   std::vector<int> r(count, count ? total / static_cast<int>(count) : 0);
-  if (!spec || count == 0) return r;
+  if (!sizes || count == 0) return r;
   std::vector<std::string> parts;
   std::string cur;
-  for (char16_t c : *spec) {
+  for (char16_t c : *sizes) {
     if (c == u',') {
       parts.push_back(cur);
       cur.clear();

@@ -47,14 +47,14 @@ class PangoFonts final : public FontMetrics {
     cairo_surface_destroy(surface_);
   }
 
-  double Width(std::u16string_view text, const FontSpec& spec) override {
-    Face& f = FaceFor(spec);
+  double Width(std::u16string_view text, const FontSpec& font) override {
+    Face& f = FaceFor(font);
     double w = 0;
-    for (char16_t c : text) w += Advance(f, c) + spec.letterSpacing;
+    for (char16_t c : text) w += Advance(f, c) + font.letterSpacing;
     return w;
   }
-  double Ascent(const FontSpec& spec) override { return FaceFor(spec).ascent; }
-  double Descent(const FontSpec& spec) override { return FaceFor(spec).descent; }
+  double Ascent(const FontSpec& font) override { return FaceFor(font).ascent; }
+  double Descent(const FontSpec& font) override { return FaceFor(font).descent; }
 
  private:
   struct Face {
@@ -64,15 +64,15 @@ class PangoFonts final : public FontMetrics {
     std::unordered_map<char16_t, float> other;
   };
 
-  Face& FaceFor(const FontSpec& spec) {
-    SpecKey key{static_cast<int>(spec.size * 10 + 0.5), spec.bold, spec.italic};
+  Face& FaceFor(const FontSpec& font) {
+    SpecKey key{static_cast<int>(font.size * 10 + 0.5), font.bold, font.italic};
     auto it = faces_.find(key);
     if (it != faces_.end()) return it->second;
     Face f;
     f.desc = pango_font_description_from_string("Sans");
     pango_font_description_set_absolute_size(f.desc, key.size10 / 10.0 * PANGO_SCALE);
-    pango_font_description_set_weight(f.desc, spec.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(f.desc, spec.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_font_description_set_weight(f.desc, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(f.desc, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     PangoContext* ctx = pango_layout_get_context(layout_);
     PangoFontMetrics* m = pango_context_get_metrics(ctx, f.desc, nullptr);
     f.ascent = pango_font_metrics_get_ascent(m) / double(PANGO_SCALE);
