@@ -5,7 +5,6 @@
 
 #include "host/registry/prefix.h"
 #include "host/win/utf8.h"
-#include "platform/registry.h"
 #include "settings/interface_text.h"
 #include "settings/margino_opts.h"
 
@@ -27,12 +26,7 @@ int main(int argc, char** argv) {
     const std::string prefix = argv[2], documents = prefix + "/Documents";
     host::UsePrefix(prefix);
     host::MakeDirs(documents);
-    HKEY key = nullptr;
-    if (RegCreateKeyEx(HKEY_CURRENT_USER, host::kShellFoldersKey, KEY_WRITE, &key) ==
-        ERROR_SUCCESS) {
-      RegSetValueEx(key, "Personal", REG_SZ, documents);
-      RegCloseKey(key);
-    }
+    host::SetDocumentsFolder(documents);
   }
   try {
     const MarkerStyle tema = ReadMarkerStyle("TeMa"), alt = ReadMarkerStyle("altTeMa");

@@ -16,7 +16,6 @@
 #include "marking/mark_selection.h"
 #include "model/creation_defaults.h"
 #include "model/restore.h"
-#include "platform/registry.h"
 #include "platform/text.h"
 #include "settings/margino_opts.h"
 
@@ -43,12 +42,7 @@ struct World {
     dir = fs::temp_directory_path() / ("margino-bench-" + std::to_string(bytes));
     fs::create_directories(dir / "Documents");
     host::UsePrefix(dir.string());
-    HKEY key = nullptr;
-    RegCreateKeyEx(HKEY_CURRENT_USER,
-                   "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                   KEY_ALL_ACCESS, &key);
-    RegSetValueEx(key, "Personal", REG_SZ, (dir / "Documents").string());
-    RegCloseKey(key);
+    host::SetDocumentsFolder((dir / "Documents").string());
     WriteConfigValue("username", "Bench");
     std::ofstream(dir / "page.html") << MakePage(bytes);
     url = "file://" + (dir / "page.html").string();

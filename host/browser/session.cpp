@@ -931,13 +931,7 @@ int Session::Run() {
   docs_ = prefix_ + "/Documents";
   MakeDirs(docs_);
   host::UsePrefix(prefix_);
-  {
-    HKEY k = nullptr;
-    if (RegCreateKeyEx(HKEY_CURRENT_USER, kShellFoldersKey, KEY_ALL_ACCESS, &k) == ERROR_SUCCESS) {
-      RegSetValueEx(k, "Personal", REG_SZ, docs_);
-      RegCloseKey(k);
-    }
-  }
+  host::SetDocumentsFolder(docs_);
   TranscriptName(docs_, "$DOCS");
   TranscriptName(prefix_, "$PREFIX");
   // Annotation files are named after page addresses with "/" as "_" and ":"

@@ -81,12 +81,17 @@ std::string UserDocumentsDir() {
   return home + "/Documents";
 }
 
-void SeedNewHive() {
+bool SetDocumentsFolder(const std::string& folder) {
   HKEY key = nullptr;
-  if (RegCreateKeyEx(HKEY_CURRENT_USER, kShellFoldersKey, KEY_WRITE, &key) == ERROR_SUCCESS) {
-    RegSetValueEx(key, "Personal", REG_SZ, UserDocumentsDir());
-    RegCloseKey(key);
-  }
+  if (RegCreateKeyEx(HKEY_CURRENT_USER, kShellFoldersKey, KEY_WRITE, &key) != ERROR_SUCCESS)
+    return false;
+  const bool ok = RegSetValueEx(key, "Personal", REG_SZ, folder) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return ok;
+}
+
+void SeedNewHive() {
+  SetDocumentsFolder(UserDocumentsDir());
   WriteLocaleValues(LocaleValuesFor(UserLinuxLocale()));
 }
 

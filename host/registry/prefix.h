@@ -20,6 +20,9 @@ std::string UserDocumentsDir();
 inline constexpr const char* kShellFoldersKey =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
+// Sets the "Personal" shell folder (the documents folder); false when the hive refuses.
+bool SetDocumentsFolder(const std::string& folder);
+
 // Fills a newly created hive: shell folders and locale values.
 void SeedNewHive();
 

@@ -16,12 +16,7 @@ class ScopedPrefix {
     host::UsePrefix(dir_.path());
     documents_ = dir_ / "Documents";
     host::MakeDirs(documents_);
-    HKEY key = nullptr;
-    if (RegCreateKeyEx(HKEY_CURRENT_USER, host::kShellFoldersKey, KEY_WRITE, &key) ==
-        ERROR_SUCCESS) {
-      RegSetValueEx(key, "Personal", REG_SZ, documents_);
-      RegCloseKey(key);
-    }
+    host::SetDocumentsFolder(documents_);
   }
   ~ScopedPrefix() { host::UsePrefix(outside_.path()); }
   ScopedPrefix(const ScopedPrefix&) = delete;
