@@ -2,7 +2,6 @@
 #include "helper/marker.h"
 
 #include <algorithm>
-#include <cwctype>
 
 #include "helper/com_server.h"
 #include "helper/frame_enum.h"
@@ -18,13 +17,19 @@
 
 namespace {
 
-// Letters compare as the user's locale folds them; the locale is Windows-1252 text.
+// Letters compare without regard to case, as the Western code page's letters
+// fold: ASCII and the accented Latin-1 letters.
+char16_t FoldLetter(char16_t c) {
+  if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+    return static_cast<char16_t>(c + 32);
+  return c;
+}
+
 bool SameAddress(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
-  std::u16string wa = AnsiToWide(a), wb = AnsiToWide(b);
+  const std::u16string wa = AnsiToWide(a), wb = AnsiToWide(b);
   for (std::size_t i = 0; i < wa.size(); ++i)
-    if (std::towlower(static_cast<wint_t>(wa[i])) != std::towlower(static_cast<wint_t>(wb[i])))
-      return false;
+    if (FoldLetter(wa[i]) != FoldLetter(wb[i])) return false;
   return true;
 }
 

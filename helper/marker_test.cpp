@@ -79,6 +79,30 @@ TEST(Marker, AnswersOnlyTheEventsItHandles) {
   EXPECT_EQ(count, 0u);
 }
 
+TEST(Marker, AttachedAddressesCompareWithoutRegardToCase) {
+  testing_support::ScopedPrefix prefix;
+  ComPtr<IObjectWithSite> site = NewMarker();
+  TMarker* marker = static_cast<TMarker*>(site.Get());
+  marker->addAttached("http://example.invalid/\xC4rger/Page.html");  // "Ärger" in Windows-1252
+  marker->addAttached("http://example.invalid/\xC4rger/Page.html");
+  struct Case {
+    const char* address;
+    bool attached;
+  };
+  const Case cases[] = {
+      {"http://example.invalid/\xC4rger/Page.html", true},
+      {"HTTP://EXAMPLE.INVALID/\xE4RGER/page.HTML", true},
+      {"http://example.invalid/Arger/Page.html", false},
+      {"http://example.invalid/\xC4rger/Page.htm", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(marker->isAttached(c.address), c.attached) << c.address;
+  // Removal takes the first equal entry only: the same page in two frames.
+  marker->removeAttached("http://EXAMPLE.invalid/\xE4rger/page.html");
+  EXPECT_EQ(marker->attachedUrls.size(), 1u);
+  marker->removeAttached("http://example.invalid/other.html");
+  EXPECT_EQ(marker->attachedUrls.size(), 1u);
+}
+
 class MarkerInBrowser : public ::testing::Test {
  protected:
   std::string Page(const std::string& name, const std::string& html) {
