@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,6 +24,7 @@
 #include "host/registry/prefix.h"
 #include "host/registry/reg_file.h"
 #include "host/win/clock.h"
+#include "host/win/locale.h"
 #include "host/win/modal_service.h"
 #include "host/win/window_testing.h"
 #include "platform/controls.h"
@@ -932,6 +934,13 @@ int Session::Run() {
   MakeDirs(docs_);
   host::UsePrefix(prefix_);
   host::SetDocumentsFolder(docs_);
+  if (fresh) {
+    // A session's transcript is the same on every machine: English locale
+    // values and universal time, whatever the user's own are.
+    host::WriteLocaleValues(host::LocaleValues{});
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
   TranscriptName(docs_, "$DOCS");
   TranscriptName(prefix_, "$PREFIX");
   // Annotation files are named after page addresses with "/" as "_" and ":"
