@@ -1,6 +1,7 @@
 // Export and import in the registry editor's text format.
 #include "host/registry/reg_file.h"
 
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <optional>
