@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  g++ clang cmake ninja-build pkg-config clang-format
+  g++ clang libclang-rt-dev cmake ninja-build pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libgumbo-dev libcairo2-dev libpango1.0-dev libcurl4-openssl-dev
   xdg-utils fonts-liberation2 fonts-dejavu-core
