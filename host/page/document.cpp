@@ -84,8 +84,16 @@ void Document::AdjustRanges(const std::u16string& a, const std::u16string& b) {
     return isEnd ? newEnd : prefix;
   };
   for (LiveRange* r : ranges_) {
-    r->start = std::min(map(r->start, false), b.size());
-    r->end = std::min(map(r->end, true), b.size());
+    r->start = map(r->start, false);
+    r->end = map(r->end, true);
+  }
+  ClampRanges(b.size());
+}
+
+void Document::ClampRanges(std::size_t size) {
+  for (LiveRange* r : ranges_) {
+    r->start = std::min(r->start, size);
+    r->end = std::min(r->end, size);
     if (r->end < r->start) r->end = r->start;
   }
 }
@@ -141,6 +149,10 @@ void Document::Replace(std::size_t start, std::size_t end, const std::u16string_
   DomPoint ep = start == end ? sp : tm.EndPoint(end);
   Node* top = body();
   if (!top->IsInclusiveAncestorOf(sp.node) || !top->IsInclusiveAncestorOf(ep.node)) return;
+  // Emptying the whole body splits no text node, so its model stays true of
+  // the removed nodes, should they come back.
+  bool wholeBody = !html && text.empty() && start == 0 && end == tm.size() && end > 0 &&
+                   !rangesText_ && sp.node == top && ep.node == top;
 
   Boundary at;
   std::vector<NodeRef> removed;
@@ -155,6 +167,8 @@ void Document::Replace(std::size_t start, std::size_t end, const std::u16string_
 
   bool fast = false;
   std::vector<NodeRef> fresh;
+  std::optional<TextModel> model;
+  PasteEdits edits;
   if (html) {
     bool samePlace =
         stash_.parent.get() == at.parent &&
@@ -165,9 +179,10 @@ void Document::Replace(std::size_t start, std::size_t end, const std::u16string_
           Node::MakeElement(std::u16string(at.parent->IsElement() ? at.parent->tag() : u"body"));
       for (NodeRef& n : stash_.nodes) holder->Append(std::move(n));
       stash_.nodes.clear();
-      if (ApplyInsertedTags(holder.get(), at.parent, *html)) {
+      if (ApplyInsertedTags(holder.get(), at.parent, *html, &edits)) {
         fast = true;
         while (Node* c = holder->first()) fresh.push_back(c->Detach());
+        if (edits.sameData) model = std::move(stash_.model);
       }
     }
     if (!fast) fresh = ParseFragment(*html, u"body");
@@ -188,13 +203,29 @@ void Document::Replace(std::size_t start, std::size_t end, const std::u16string_
   }
   stash_ = Stash{};
   for (NodeRef& n : fresh) at.parent->InsertBefore(std::move(n), at.before);
-  NormalizeChildren(at.parent);
+  // Merged or dropped text would leave the kept model naming the wrong nodes.
+  if (NormalizeChildren(at.parent)) model.reset();
   Mutated();
+  if (model && model->FollowWraps(edits.wraps)) {
+    model->Reclaim();
+    ++pasteStats_.followed;
+    text_ = std::move(model);
+    textVersion_ = version_;
+    // The text is the one the ranges were placed in.
+    if (rangesText_) {
+      ClampRanges(text_->size());
+      rangesText_.reset();
+    }
+  }
   if (!html && text.empty() && !removed.empty() && oneParent) {
     stash_.nodes = std::move(removed);
     stash_.parent = NodeRef(at.parent);
     stash_.prev = NodeRef(at.before ? at.before->prev() : at.parent->last());
     stash_.version = version_;
+    if (wholeBody && text_) {
+      stash_.model.emplace(std::move(*text_));
+      text_.reset();
+    }
   }
 }
 

@@ -23,6 +23,8 @@ struct LiveRange {
 struct PasteStats {
   std::uint64_t fast = 0;
   std::uint64_t parsed = 0;
+  // Fast pastes after which the text model was followed rather than rebuilt.
+  std::uint64_t followed = 0;
 };
 
 class Document {
@@ -72,6 +74,7 @@ class Document {
   void Replace(std::size_t start, std::size_t end, const std::u16string_view* html,
                std::u16string_view text);
   void AdjustRanges(const std::u16string& oldText, const std::u16string& newText);
+  void ClampRanges(std::size_t size);
   void CollectSheets();
 
   NodeRef root_;
@@ -90,6 +93,8 @@ class Document {
     NodeRef parent;
     NodeRef prev;  // the node before the place; null at the start
     std::uint64_t version = 0;
+    // The model of the whole body it was, which a paste adding only SPANs can reuse.
+    std::optional<TextModel> model;
   } stash_;
   PasteStats pasteStats_;
   std::vector<std::shared_ptr<StyleSheet>> sheets_;

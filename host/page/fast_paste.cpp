@@ -2,6 +2,7 @@
 #include "host/page/fast_paste.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "host/page/html_tags.h"
@@ -136,11 +137,13 @@ bool WrapIsParserSafe(const Node* t, const Node* holder, const Node* context) {
 // The system strips line breaks from the markup before pasting it back, so a
 // line feed of a text, comment or script may be missing from the paste; the
 // parse of such markup has it missing too.
-bool ApplyInsertedTags(Node* holder, const Node* context, std::u16string_view h) {
+bool ApplyInsertedTags(Node* holder, const Node* context, std::u16string_view h,
+                       PasteEdits* edits) {
   struct Change {
     Node* node;
     std::u16string data;           // the node's data as the paste has it
     std::vector<Insertion> wraps;  // offsets into data
+    bool copied = true;            // data differs from the node's
   };
   std::vector<Change> changes;
   std::u16string scratch;
@@ -165,7 +168,7 @@ bool ApplyInsertedTags(Node* holder, const Node* context, std::u16string_view h)
         return false;
       }
     }
-    if (dropped) changes.push_back({n, std::move(kept), {}});
+    if (dropped) changes.push_back({n, std::move(kept), {}, true});
     return true;
   };
   for (Node* root = holder->first(); root; root = root->next()) {
@@ -188,7 +191,7 @@ bool ApplyInsertedTags(Node* holder, const Node* context, std::u16string_view h)
         if (!matchRaw(n)) return false;
       } else if (n->IsText()) {
         const std::u16string& d = n->data();
-        Change ch{n, {}, {}};
+        Change ch{n, {}, {}, false};
         bool open = false, checked = false, copying = false;
         bool pre = InPreformatted(n);
         std::size_t kept = 0;  // length of the text as the paste has it so far
@@ -229,11 +232,15 @@ bool ApplyInsertedTags(Node* holder, const Node* context, std::u16string_view h)
           if (m > k) {
             std::size_t avail = std::min(m - k, h.size() - j);
             auto first = d.begin() + static_cast<std::ptrdiff_t>(k);
-            std::size_t same = static_cast<std::size_t>(
-                std::mismatch(first, first + static_cast<std::ptrdiff_t>(avail),
-                              h.begin() + static_cast<std::ptrdiff_t>(j))
-                    .first -
-                first);
+            // Mostly the whole stretch matches; the byte compare says so fastest.
+            std::size_t same =
+                std::memcmp(d.data() + k, h.data() + j, avail * sizeof(char16_t)) == 0
+                    ? avail
+                    : static_cast<std::size_t>(
+                          std::mismatch(first, first + static_cast<std::ptrdiff_t>(avail),
+                                        h.begin() + static_cast<std::ptrdiff_t>(j))
+                              .first -
+                          first);
             if (same == 0) return false;
             if (copying) ch.data.append(d, k, same);
             kept += same;
@@ -262,6 +269,7 @@ bool ApplyInsertedTags(Node* holder, const Node* context, std::u16string_view h)
         }
         if (open) return false;
         if (copying || !ch.wraps.empty()) {
+          ch.copied = copying;
           if (!copying) ch.data = d;
           changes.push_back(std::move(ch));
         }
@@ -284,6 +292,7 @@ bool ApplyInsertedTags(Node* holder, const Node* context, std::u16string_view h)
   // Every check passed: apply the changes.
   for (Change& ch : changes) {
     Node* t = ch.node;
+    if (edits && ch.copied) edits->sameData = false;
     if (!t->IsText() || ch.wraps.empty()) {
       bool empty = ch.data.empty() && t->IsText();
       t->data() = std::move(ch.data);
@@ -295,20 +304,33 @@ bool ApplyInsertedTags(Node* holder, const Node* context, std::u16string_view h)
     Node* p = t->parent();
     Node* after = t->next();
     NodeRef keep = t->Detach();
+    WrappedText wrapped;
     std::size_t pos = 0;
     auto addText = [&](std::size_t from, std::size_t to) {
-      if (to > from) p->InsertBefore(Node::MakeText(d.substr(from, to - from)), after);
+      if (to <= from) return;
+      NodeRef text = Node::MakeText(d.substr(from, to - from));
+      wrapped.pieces.push_back({from, to, text.get(), nullptr});
+      p->InsertBefore(std::move(text), after);
     };
     for (Insertion& w : ch.wraps) {
       addText(pos, w.openAt);
       NodeRef span = Node::MakeElement(u"span");
       span->attrs() = std::move(w.attrs);
-      if (w.closeAt > w.openAt)
-        span->Append(Node::MakeText(d.substr(w.openAt, w.closeAt - w.openAt)));
+      Node* inner = nullptr;
+      if (w.closeAt > w.openAt) {
+        NodeRef text = Node::MakeText(d.substr(w.openAt, w.closeAt - w.openAt));
+        inner = text.get();
+        span->Append(std::move(text));
+      }
+      wrapped.pieces.push_back({w.openAt, w.closeAt, inner, span.get()});
       p->InsertBefore(std::move(span), after);
       pos = w.closeAt;
     }
     addText(pos, d.size());
+    if (edits) {
+      wrapped.old = std::move(keep);
+      edits->wraps.push_back(std::move(wrapped));
+    }
   }
   return true;
 }

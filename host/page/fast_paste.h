@@ -5,13 +5,22 @@
 #include <vector>
 
 #include "host/page/dom.h"
+#include "host/page/text_model.h"
 
 namespace page {
+
+// What an application did, for the text model to follow it.
+struct PasteEdits {
+  bool sameData = true;  // no character data changed, only SPANs were added
+  std::vector<WrappedText> wraps;
+};
 
 // When html is exactly the serialization of holder's children with SPAN start
 // and end tags inserted in pairs inside text, and parsing html inside context
 // would give the same tree as wrapping that text, wraps it in place and
 // answers true. Otherwise answers false and leaves the nodes untouched.
-bool ApplyInsertedTags(Node* holder, const Node* context, std::u16string_view html);
+// When edits is given, it receives what was done.
+bool ApplyInsertedTags(Node* holder, const Node* context, std::u16string_view html,
+                       PasteEdits* edits = nullptr);
 
 }  // namespace page

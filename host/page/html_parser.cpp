@@ -113,7 +113,8 @@ GumboTag TagOf(std::u16string_view tag) {
 
 }  // namespace
 
-void NormalizeChildren(Node* parent) {
+bool NormalizeChildren(Node* parent) {
+  bool changed = false;
   for (Node* c = parent->first(); c;) {
     Node* next = c->next();
     if (c->IsText()) {
@@ -122,12 +123,16 @@ void NormalizeChildren(Node* parent) {
         c->data() += next->data();
         next->Detach();
         next = after;
+        changed = true;
       }
-      if (c->data().empty() || IsDroppableWhitespace(parent, c->prev(), next, c->data()))
+      if (c->data().empty() || IsDroppableWhitespace(parent, c->prev(), next, c->data())) {
         c->Detach();
+        changed = true;
+      }
     }
     c = next;
   }
+  return changed;
 }
 
 NodeRef ParseDocument(std::string_view utf8) {

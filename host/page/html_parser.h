@@ -16,7 +16,8 @@ NodeRef ParseDocument(std::string_view utf8);
 std::vector<NodeRef> ParseFragment(std::u16string_view html, std::u16string_view contextTag);
 
 // Copies as the parser does: drops whitespace-only text that cannot show and
-// joins adjacent text nodes. Applied to a freshly built child list.
-void NormalizeChildren(Node* parent);
+// joins adjacent text nodes. Applied to a freshly built child list. Answers
+// whether it changed anything.
+bool NormalizeChildren(Node* parent);
 
 }  // namespace page

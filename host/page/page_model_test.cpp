@@ -143,6 +143,68 @@ TEST_P(CorpusTest, MarkingKeepsTextAndMatchesAParse) {
   }
 }
 
+// Everything a text model answers, for comparing two models of one tree.
+struct ModelAnswers {
+  std::u16string text;
+  std::vector<DomPoint> starts, ends;
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  std::vector<std::size_t> textPositions;
+};
+
+ModelAnswers Answers(const TextModel& tm) {
+  ModelAnswers a;
+  a.text = tm.text();
+  for (std::size_t i = 0; i <= tm.size(); ++i) {
+    a.starts.push_back(tm.StartPoint(i));
+    a.ends.push_back(tm.EndPoint(i));
+  }
+  for (Node* n = tm.root(); n; n = n->NextInOrder(tm.root())) {
+    std::size_t s = 0, e = 0;
+    if (n->IsElement()) {
+      bool has = tm.ElementSpan(n, &s, &e);
+      a.spans.push_back(has ? std::pair{s, e} : std::pair{~std::size_t{0}, ~std::size_t{0}});
+    } else if (n->IsText()) {
+      for (std::size_t k = 0; k <= n->data().size(); ++k)
+        a.textPositions.push_back(tm.TextPositionOf(n, k));
+    }
+  }
+  return a;
+}
+
+// Marks that only add SPANs keep the text model, which must then answer as a
+// model built afresh: marks one after another, starting and ending on white
+// space or not, in every corpus page.
+TEST_P(CorpusTest, FollowedTextModelMatchesAFreshOne) {
+  std::string html = Corpus(GetParam());
+  std::size_t n = Page::Load(html, u"file:///c.html").BodyText().size();
+  std::size_t step = std::max<std::size_t>(1, n / 40);
+  std::uint64_t followed = 0;
+  for (std::size_t s = 0; s < n; s += step)
+    for (std::size_t len : {std::size_t{1}, std::size_t{2}, std::size_t{6}, n / 5 + 1}) {
+      Page p = Page::Load(html, u"file:///c.html");
+      // A second mark before the first, then one overlapping it.
+      std::size_t ranges[][2] = {{s, s + len}, {s / 3, s / 3 + 2}, {s + len / 2, s + len + 3}};
+      for (auto [from, to] : ranges) {
+        to = std::min(to, n);
+        if (from >= to || StripLineBreaks(RangeAt(p, from, to)->get_text()).empty()) continue;
+        testing::WrapRangeInTags(u"<SPAN class=\"MARK001\" id=mk9>", u"</SPAN>",
+                                 RangeAt(p, from, to).Get());
+      }
+      followed += p.model().pasteStats().followed;
+      ModelAnswers kept = Answers(p.model().Text());
+      ModelAnswers fresh = Answers(TextModel(p.model().body()));
+      ASSERT_EQ(kept.text, fresh.text) << "marks from " << s << " length " << len;
+      ASSERT_EQ(kept.spans, fresh.spans) << "marks from " << s << " length " << len;
+      ASSERT_EQ(kept.textPositions, fresh.textPositions) << "marks from " << s << " length " << len;
+      ASSERT_TRUE(kept.starts == fresh.starts) << "marks from " << s << " length " << len;
+      ASSERT_TRUE(kept.ends == fresh.ends) << "marks from " << s << " length " << len;
+    }
+  // The fast paste refuses the TEXTAREA's text; elsewhere the model is kept.
+  if (GetParam() != "textarea") {
+    EXPECT_GT(followed, 0u);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTest, ::testing::ValuesIn(CorpusNames()),
                          [](const auto& info) { return info.param; });
 

@@ -203,12 +203,13 @@ void AppendText(const Node* t, std::size_t from, std::size_t to, std::u16string&
     return;
   }
   bool pre = InPreformatted(t);
-  for (std::size_t i = from; i < to; ++i) {
-    char16_t c = d[i];
-    if (NeedsEscape(c))
-      AppendEscapedChar(c, out, pre);
-    else
-      out += c;
+  // Stretches that need no reference are copied whole.
+  for (std::size_t i = from; i < to;) {
+    std::size_t j = i;
+    while (j < to && !NeedsEscape(d[j])) ++j;
+    out.append(d, i, j - i);
+    if (j < to) AppendEscapedChar(d[j++], out, pre);
+    i = j;
   }
 }
 

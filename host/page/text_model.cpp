@@ -220,6 +220,7 @@ bool TextModel::ElementSpan(const Node* e, std::size_t* start, std::size_t* end)
 }
 
 std::size_t TextModel::TextPositionOf(const Node* t, std::size_t offset) const {
+  if (indexStale_) IndexTextNodes();
   if (t->spanStamp != stamp_ || t->spanIndex >= runs_.size()) return std::u16string::npos;
   std::size_t last = std::u16string::npos;
   for (std::size_t i = t->spanIndex; i < runs_.size() && runs_[i].node == t; ++i) {
@@ -229,6 +230,147 @@ std::size_t TextModel::TextPositionOf(const Node* t, std::size_t offset) const {
     last = r.textStart + r.length;
   }
   return last;
+}
+
+void TextModel::IndexTextNodes() const {
+  // From the back, so that each node ends up with its first run.
+  for (std::size_t i = runs_.size(); i-- > 0;) {
+    Node* n = runs_[i].node;
+    if (n->IsText()) {
+      n->spanStamp = stamp_;
+      n->spanIndex = static_cast<std::uint32_t>(i);
+    }
+  }
+  indexStale_ = false;
+}
+
+void TextModel::Reclaim() {
+  // The root's span is the first one the walk made.
+  if (root_ && !spans_.empty()) {
+    root_->spanStamp = stamp_;
+    root_->spanIndex = 0;
+  }
+}
+
+// A SPAN is transparent to the walk: white space collapses across it and it
+// asks for no break. So the text stays, each run of an old node moves to the
+// pieces, and a SPAN's span runs from the first character it shows to the end
+// of the last, as the walk's enter and leave would place it.
+bool TextModel::FollowWraps(const std::vector<WrappedText>& wraps) {
+  if (indexStale_) IndexTextNodes();
+  struct Moved {
+    std::size_t first, count;
+    const WrappedText* w;
+  };
+  std::vector<Moved> moved;
+  std::vector<std::pair<Node*, Span>> added;
+  std::size_t extra = 0;
+  for (const WrappedText& w : wraps) {
+    const Node* t = w.old.get();
+    if (!t || !t->IsText() || w.pieces.empty()) return false;
+    const WrappedText::Piece& p0 = w.pieces.front();
+    Node* parent = p0.wrap ? p0.wrap->parent() : p0.text ? p0.text->parent() : nullptr;
+    // The walk enters the pieces' parent only below the root, outside hidden
+    // elements and BR; preformatted ancestors keep every character.
+    bool shown = true, keep = false;
+    const Node* a = parent;
+    for (; a && a != root_; a = a->parent()) {
+      if (!a->IsElement()) return false;
+      if (HasTagFlag(a, kTagHidden) || (a->ns() == Namespace::Html && a->tag() == u"br"))
+        shown = false;
+      if (HasTagFlag(a, kTagPreformatted)) keep = true;
+    }
+    if (a != root_) return false;
+    std::size_t first = runs_.size(), count = 0;
+    if (t->spanStamp == stamp_ && t->spanIndex < runs_.size() && runs_[t->spanIndex].node == t) {
+      first = t->spanIndex;
+      while (first + count < runs_.size() && runs_[first + count].node == t) ++count;
+    }
+    if (!shown) {
+      if (count) return false;
+      continue;
+    }
+    if (count) moved.push_back({first, count, &w});
+    extra += count * w.pieces.size();
+
+    const std::u16string& d = t->data();
+    auto shows = [&](std::size_t k) { return keep || !IsCollapsibleSpace(d[k]); };
+    // Where the character at k stands in the text, and how long it is there.
+    auto place = [&](std::size_t k, std::size_t* pos, std::size_t* len) {
+      for (std::size_t i = first; i < first + count; ++i) {
+        const Run& r = runs_[i];
+        if (r.isBreak ? k == r.offset : (k >= r.offset && k < r.offset + r.length)) {
+          *pos = r.isBreak ? r.textStart : r.textStart + (k - r.offset);
+          *len = r.isBreak ? r.length : 1;
+          return true;
+        }
+      }
+      return false;
+    };
+    for (const WrappedText::Piece& p : w.pieces) {
+      if (!p.wrap) continue;
+      if (p.from > p.to || p.to > d.size() || p.wrap->parent() != parent) return false;
+      std::size_t s = p.from;
+      while (s < p.to && !shows(s)) ++s;
+      std::size_t pos, len, pos2, len2;
+      if (s < p.to) {
+        std::size_t e = p.to - 1;
+        while (!shows(e)) --e;
+        if (!place(s, &pos, &len) || !place(e, &pos2, &len2)) return false;
+        added.push_back(
+            {p.wrap, {static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(pos2 + len2)}});
+      } else {
+        // Nothing shown inside: the span is empty where the text stood.
+        std::size_t b = p.from;
+        while (b > 0 && !shows(b - 1)) --b;
+        if (b == 0 || !place(b - 1, &pos, &len)) return false;
+        auto at = static_cast<std::uint32_t>(pos + len);
+        added.push_back({p.wrap, {at, at}});
+      }
+    }
+  }
+
+  std::sort(moved.begin(), moved.end(),
+            [](const Moved& x, const Moved& y) { return x.first < y.first; });
+  std::vector<Run> runs;
+  runs.reserve(runs_.size() + extra);
+  std::size_t i = 0;
+  for (const Moved& m : moved) {
+    if (m.first < i) return false;
+    runs.insert(runs.end(), runs_.begin() + static_cast<std::ptrdiff_t>(i),
+                runs_.begin() + static_cast<std::ptrdiff_t>(m.first));
+    for (std::size_t j = m.first; j < m.first + m.count; ++j) {
+      const Run& r = runs_[j];
+      std::size_t covered = 0;
+      for (const WrappedText::Piece& p : m.w->pieces) {
+        if (!p.text) continue;
+        if (r.isBreak) {
+          if (r.offset >= p.from && r.offset < p.to) {
+            runs.push_back({r.textStart, r.length, p.text,
+                            static_cast<std::uint32_t>(r.offset - p.from), true});
+            covered = r.length;
+          }
+          continue;
+        }
+        std::size_t lo = std::max<std::size_t>(p.from, r.offset);
+        std::size_t hi = std::min<std::size_t>(p.to, r.offset + r.length);
+        if (lo >= hi) continue;
+        runs.push_back({static_cast<std::uint32_t>(r.textStart + (lo - r.offset)),
+                        static_cast<std::uint32_t>(hi - lo), p.text,
+                        static_cast<std::uint32_t>(lo - p.from), false});
+        covered += hi - lo;
+      }
+      if (covered != r.length) return false;
+    }
+    i = m.first + m.count;
+  }
+  runs.insert(runs.end(), runs_.begin() + static_cast<std::ptrdiff_t>(i), runs_.end());
+
+  runs_ = std::move(runs);
+  for (auto& [e, s] : added) SpanOf(e) = s;
+  for (const WrappedText& w : wraps) w.old->spanStamp = 0;
+  indexStale_ = true;
+  return true;
 }
 
 }  // namespace page

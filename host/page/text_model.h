@@ -10,6 +10,18 @@
 
 namespace page {
 
+// A text node that a paste replaced by pieces of its unchanged data, some of
+// them wrapped in new SPAN elements.
+struct WrappedText {
+  NodeRef old;  // kept alive while the model still names it
+  struct Piece {
+    std::size_t from, to;  // in the old node's data
+    Node* text;            // the text node holding it; null when empty
+    Node* wrap;            // the SPAN around it; null for text left as it was
+  };
+  std::vector<Piece> pieces;
+};
+
 // Text in UTF-16 units: whitespace collapsed, references decoded, CR LF at
 // block edges and for BR, script, style and comments left out.
 class TextModel {
@@ -29,6 +41,13 @@ class TextModel {
   bool ElementSpan(const Node* e, std::size_t* start, std::size_t* end) const;
   // The text position of an offset in a text node; npos when it shows nothing.
   std::size_t TextPositionOf(const Node* text, std::size_t offset) const;
+
+  // Follows SPANs wrapped around parts of text nodes, which change no text:
+  // afterwards the model answers as one built afresh would. Answers false,
+  // leaving the model as it was, where only a walk could tell.
+  bool FollowWraps(const std::vector<WrappedText>& wraps);
+  // Takes back the root's span, which a model built meanwhile has claimed.
+  void Reclaim();
 
  private:
   struct Run {
@@ -51,6 +70,10 @@ class TextModel {
   const Span* FindSpan(const Node* e) const;
   std::uint64_t stamp_ = 0;
   std::vector<Span> spans_;
+  // Text nodes find their first run through their stamp; after runs were
+  // split those indices are set again when first needed.
+  void IndexTextNodes() const;
+  mutable bool indexStale_ = false;
 };
 
 bool IsCollapsibleSpace(char16_t c);
