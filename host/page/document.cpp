@@ -182,7 +182,7 @@ void Document::Replace(std::size_t start, std::size_t end, const std::u16string_
       if (ApplyInsertedTags(holder.get(), at.parent, *html, &edits)) {
         fast = true;
         while (Node* c = holder->first()) fresh.push_back(c->Detach());
-        if (edits.sameData) model = std::move(stash_.model);
+        if (edits.followable) model = std::move(stash_.model);
       }
     }
     if (!fast) fresh = ParseFragment(*html, u"body");
@@ -206,7 +206,7 @@ void Document::Replace(std::size_t start, std::size_t end, const std::u16string_
   // Merged or dropped text would leave the kept model naming the wrong nodes.
   if (NormalizeChildren(at.parent)) model.reset();
   Mutated();
-  if (model && model->FollowWraps(edits.wraps)) {
+  if (model && model->FollowWraps(edits.wraps, edits.rewritten)) {
     model->Reclaim();
     ++pasteStats_.followed;
     text_ = std::move(model);

@@ -70,11 +70,7 @@ void Node::SetAttr(std::u16string_view name, std::u16string value) {
   attrs_.push_back({std::u16string(name), std::move(value)});
 }
 
-std::size_t Node::ChildCount() const {
-  std::size_t n = 0;
-  for (Node* c = first_; c; c = c->next_) ++n;
-  return n;
-}
+std::size_t Node::ChildCount() const { return childCount_; }
 
 std::size_t Node::IndexInParent() const {
   std::size_t i = 0;
@@ -83,8 +79,15 @@ std::size_t Node::IndexInParent() const {
 }
 
 Node* Node::ChildAt(std::size_t i) const {
+  if (i >= childCount_) return nullptr;
+  // From whichever end is nearer.
+  if (i >= childCount_ / 2) {
+    Node* c = last_;
+    for (std::size_t k = childCount_ - 1; k > i; --k) c = c->prev_;
+    return c;
+  }
   Node* c = first_;
-  while (c && i--) c = c->next_;
+  while (i--) c = c->next_;
   return c;
 }
 
@@ -103,6 +106,7 @@ void Node::InsertBefore(NodeRef child, Node* ref) {
     ref->prev_ = c;
   else
     last_ = c;
+  ++childCount_;
 }
 
 NodeRef Node::Detach() {
@@ -115,6 +119,7 @@ NodeRef Node::Detach() {
     next_->prev_ = prev_;
   else
     parent_->last_ = prev_;
+  --parent_->childCount_;
   parent_ = prev_ = next_ = nullptr;
   return NodeRef::Adopt(this);
 }

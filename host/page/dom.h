@@ -116,6 +116,8 @@ class Node {
   Node* last_ = nullptr;
   Node* prev_ = nullptr;
   Node* next_ = nullptr;
+  // Kept by every insertion and removal: the body's end point needs it often.
+  std::size_t childCount_ = 0;
 };
 
 // Counts the depth of n below the root.

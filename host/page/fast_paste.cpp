@@ -123,6 +123,14 @@ bool SafeAncestor(const Node* a, bool direct) {
          tag != u"title" && tag != u"option" && tag != u"optgroup";
 }
 
+// Whether the paste's data differs from the node's only by line feeds written as spaces.
+bool OnlyRespaced(const std::u16string& was, const std::u16string& is) {
+  if (was.size() != is.size()) return false;
+  for (std::size_t i = 0; i < was.size(); ++i)
+    if (was[i] != is[i] && !(was[i] == u'\n' && is[i] == u' ')) return false;
+  return true;
+}
+
 bool WrapIsParserSafe(const Node* t, const Node* holder, const Node* context) {
   bool direct = true;
   for (const Node* a = t->parent(); a && a != holder; a = a->parent(), direct = false)
@@ -292,19 +300,27 @@ bool ApplyInsertedTags(Node* holder, const Node* context, std::u16string_view h,
   // Every check passed: apply the changes.
   for (Change& ch : changes) {
     Node* t = ch.node;
-    if (edits && ch.copied) edits->sameData = false;
+    bool respaced = ch.copied && t->IsText() && OnlyRespaced(t->data(), ch.data);
     if (!t->IsText() || ch.wraps.empty()) {
       bool empty = ch.data.empty() && t->IsText();
       t->data() = std::move(ch.data);
       // The parser makes no empty text nodes.
       if (empty) t->Detach();
+      if (edits && t->IsText()) {
+        if (empty)
+          edits->followable = false;
+        else
+          edits->rewritten.push_back({t, respaced});
+      }
       continue;
     }
+    if (edits && ch.copied && !respaced) edits->followable = false;
     const std::u16string& d = ch.data;
     Node* p = t->parent();
     Node* after = t->next();
     NodeRef keep = t->Detach();
     WrappedText wrapped;
+    wrapped.respaced = respaced;
     std::size_t pos = 0;
     auto addText = [&](std::size_t from, std::size_t to) {
       if (to <= from) return;

@@ -11,8 +11,10 @@ namespace page {
 
 // What an application did, for the text model to follow it.
 struct PasteEdits {
-  bool sameData = true;  // no character data changed, only SPANs were added
+  // False after a change the text model cannot follow, such as a removed text node.
+  bool followable = true;
   std::vector<WrappedText> wraps;
+  std::vector<RewrittenText> rewritten;
 };
 
 // When html is exactly the serialization of holder's children with SPAN start

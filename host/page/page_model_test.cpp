@@ -205,6 +205,37 @@ TEST_P(CorpusTest, FollowedTextModelMatchesAFreshOne) {
   }
 }
 
+// Line feeds the marking walk turns into spaces or leaves out keep the model
+// only where they could not show.
+TEST(TextModel, FollowedOnlyWhereTheTextStays) {
+  struct Case {
+    const char* name;
+    const char* html;
+    bool followed;
+  } cases[] = {
+      {"line feed in text", "<p>alpha\nbeta</p><p>target</p>", true},
+      {"line feed in a wrapped text", "<p>the target\nhere</p>", true},
+      {"line feed in a comment", "<!-- a\nb --><p>target</p>", true},
+      {"line feed in a script", "<p>target</p><script>x\ny</script><p>end</p>", true},
+      {"line feed in PRE", "<pre>a\nb</pre><p>target</p>", true},
+      {"line feed in XMP", "<p>one</p><xmp>a\nb</xmp><p>target</p>", false},
+  };
+  for (const Case& c : cases) {
+    Page p = Page::Load(std::string("<body>") + c.html, u"file:///f.html");
+    ComPtr<IHTMLTxtRange> r = BodyRange(p);
+    ASSERT_TRUE(r->findText(u"target", 0, 0)) << c.name;
+    testing::WrapRangeInTags(u"<SPAN class=\"MARK001\" id=mk9>", u"</SPAN>", r.Get());
+    EXPECT_EQ(p.model().pasteStats().fast, 1u) << c.name;
+    EXPECT_EQ(p.model().pasteStats().followed, c.followed ? 1u : 0u) << c.name;
+    ModelAnswers kept = Answers(p.model().Text());
+    ModelAnswers fresh = Answers(TextModel(p.model().body()));
+    EXPECT_EQ(kept.text, fresh.text) << c.name;
+    EXPECT_EQ(kept.spans, fresh.spans) << c.name;
+    EXPECT_EQ(kept.textPositions, fresh.textPositions) << c.name;
+    EXPECT_TRUE(kept.starts == fresh.starts && kept.ends == fresh.ends) << c.name;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTest, ::testing::ValuesIn(CorpusNames()),
                          [](const auto& info) { return info.param; });
 

@@ -256,8 +256,40 @@ void TextModel::Reclaim() {
 // asks for no break. So the text stays, each run of an old node moves to the
 // pieces, and a SPAN's span runs from the first character it shows to the end
 // of the last, as the walk's enter and leave would place it.
-bool TextModel::FollowWraps(const std::vector<WrappedText>& wraps) {
+bool TextModel::FollowWraps(const std::vector<WrappedText>& wraps,
+                            const std::vector<RewrittenText>& rewritten) {
   if (indexStale_) IndexTextNodes();
+  // The walk enters a parent only below the root, outside hidden elements
+  // and BR; preformatted ancestors keep every character.
+  auto context = [&](const Node* parent, bool* shown, bool* keep) {
+    *shown = true;
+    *keep = false;
+    const Node* a = parent;
+    for (; a && a != root_; a = a->parent()) {
+      if (!a->IsElement()) return false;
+      if (HasTagFlag(a, kTagHidden) || (a->ns() == Namespace::Html && a->tag() == u"br"))
+        *shown = false;
+      if (HasTagFlag(a, kTagPreformatted)) *keep = true;
+    }
+    return a == root_;
+  };
+  auto runsOf = [&](const Node* t, std::size_t* first, std::size_t* count) {
+    *first = runs_.size();
+    *count = 0;
+    if (t->spanStamp == stamp_ && t->spanIndex < runs_.size() && runs_[t->spanIndex].node == t) {
+      *first = t->spanIndex;
+      while (*first + *count < runs_.size() && runs_[*first + *count].node == t) ++*count;
+    }
+  };
+  // Data changed in place: nothing moves, but the text must be the same.
+  for (const RewrittenText& r : rewritten) {
+    bool shown, keep;
+    std::size_t first, count;
+    if (!r.node || !context(r.node->parent(), &shown, &keep)) return false;
+    runsOf(r.node, &first, &count);
+    if (shown ? !r.respaced || keep : count > 0) return false;
+  }
+
   struct Moved {
     std::size_t first, count;
     const WrappedText* w;
@@ -270,26 +302,15 @@ bool TextModel::FollowWraps(const std::vector<WrappedText>& wraps) {
     if (!t || !t->IsText() || w.pieces.empty()) return false;
     const WrappedText::Piece& p0 = w.pieces.front();
     Node* parent = p0.wrap ? p0.wrap->parent() : p0.text ? p0.text->parent() : nullptr;
-    // The walk enters the pieces' parent only below the root, outside hidden
-    // elements and BR; preformatted ancestors keep every character.
-    bool shown = true, keep = false;
-    const Node* a = parent;
-    for (; a && a != root_; a = a->parent()) {
-      if (!a->IsElement()) return false;
-      if (HasTagFlag(a, kTagHidden) || (a->ns() == Namespace::Html && a->tag() == u"br"))
-        shown = false;
-      if (HasTagFlag(a, kTagPreformatted)) keep = true;
-    }
-    if (a != root_) return false;
-    std::size_t first = runs_.size(), count = 0;
-    if (t->spanStamp == stamp_ && t->spanIndex < runs_.size() && runs_[t->spanIndex].node == t) {
-      first = t->spanIndex;
-      while (first + count < runs_.size() && runs_[first + count].node == t) ++count;
-    }
+    bool shown, keep;
+    if (!context(parent, &shown, &keep)) return false;
+    std::size_t first, count;
+    runsOf(t, &first, &count);
     if (!shown) {
       if (count) return false;
       continue;
     }
+    if (w.respaced && keep) return false;
     if (count) moved.push_back({first, count, &w});
     extra += count * w.pieces.size();
 

@@ -20,6 +20,13 @@ struct WrappedText {
     Node* wrap;            // the SPAN around it; null for text left as it was
   };
   std::vector<Piece> pieces;
+  bool respaced = false;  // the pieces have spaces where the old data had line feeds
+};
+
+// A text node whose data a paste changed in place.
+struct RewrittenText {
+  Node* node;
+  bool respaced;  // only line feeds became spaces
 };
 
 // Text in UTF-16 units: whitespace collapsed, references decoded, CR LF at
@@ -42,10 +49,12 @@ class TextModel {
   // The text position of an offset in a text node; npos when it shows nothing.
   std::size_t TextPositionOf(const Node* text, std::size_t offset) const;
 
-  // Follows SPANs wrapped around parts of text nodes, which change no text:
-  // afterwards the model answers as one built afresh would. Answers false,
-  // leaving the model as it was, where only a walk could tell.
-  bool FollowWraps(const std::vector<WrappedText>& wraps);
+  // Follows SPANs wrapped around parts of text nodes and line feeds turned
+  // into spaces where white space collapses, neither of which changes the
+  // text: afterwards the model answers as one built afresh would. Answers
+  // false, leaving the model as it was, where only a walk could tell.
+  bool FollowWraps(const std::vector<WrappedText>& wraps,
+                   const std::vector<RewrittenText>& rewritten);
   // Takes back the root's span, which a model built meanwhile has claimed.
   void Reclaim();
 
