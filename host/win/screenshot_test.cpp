@@ -133,7 +133,7 @@ TEST(Screenshot, WindowTreeWithEditToolbarTooltipAndMessageBox) {
   HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 3, 1);
   SendMessage(toolbar, TB_SETIMAGELIST, 0, static_cast<LPARAM>(HandleValue(list)));
   SendMessage(toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-  struct Spec {
+  struct Expected {
     int command;
     BYTE style;
   } specs[] = {{12366, TBSTYLE_CHECK}, {12368, TBSTYLE_CHECK}, {12370, TBSTYLE_DROPDOWN}};
