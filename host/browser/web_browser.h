@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/com/ref_count.h"
 #include "host/page/page.h"
 #include "platform/browser.h"
 
@@ -16,24 +17,7 @@ class BrowserWindow;
 class WebBrowser;
 
 // Counted object boilerplate for the browser's own COM objects.
-#define BROWSER_REFCOUNT                                     \
- public:                                                     \
-  ULONG AddRef() override { return ++refs_; }                \
-  ULONG Release() override {                                 \
-    ULONG r = --refs_;                                       \
-    if (r == 0) delete this;                                 \
-    return r;                                                \
-  }                                                          \
-  HRESULT QueryInterface(REFIID riid, void** ppv) override { \
-    if (!ppv) return E_POINTER;                              \
-    *ppv = Query(riid);                                      \
-    if (!*ppv) return E_NOINTERFACE;                         \
-    AddRef();                                                \
-    return S_OK;                                             \
-  }                                                          \
-                                                             \
- private:                                                    \
-  std::atomic<ULONG> refs_{0};
+#define BROWSER_REFCOUNT HOST_COM_REFCOUNT
 
 #define BROWSER_NO_TYPEINFO                                                                       \
   HRESULT GetTypeInfoCount(UINT* n) override {                                                    \

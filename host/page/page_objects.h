@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/com/ref_count.h"
 #include "host/page/document.h"
 #include "host/page/layout.h"
 #include "platform/page.h"
@@ -21,20 +22,8 @@ inline constexpr IID kIID_PageElementObject = MakeGuid("{6D1C3A53-5E0B-4F39-9C61
 inline constexpr IID kIID_PageTextRangeObject = MakeGuid("{6D1C3A54-5E0B-4F39-9C61-2B7A0E8D4F11}");
 
 #define PAGE_DISPATCH_BOILERPLATE                                                                 \
+  HOST_COM_REFCOUNT                                                                               \
  public:                                                                                          \
-  ULONG AddRef() override { return ++refs_; }                                                     \
-  ULONG Release() override {                                                                      \
-    ULONG r = --refs_;                                                                            \
-    if (r == 0) delete this;                                                                      \
-    return r;                                                                                     \
-  }                                                                                               \
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {                                      \
-    if (!ppv) return E_POINTER;                                                                   \
-    *ppv = Query(riid);                                                                           \
-    if (!*ppv) return E_NOINTERFACE;                                                              \
-    AddRef();                                                                                     \
-    return S_OK;                                                                                  \
-  }                                                                                               \
   HRESULT GetTypeInfoCount(UINT* n) override {                                                    \
     if (n) *n = 0;                                                                                \
     return E_NOTIMPL;                                                                             \
@@ -49,9 +38,7 @@ inline constexpr IID kIID_PageTextRangeObject = MakeGuid("{6D1C3A54-5E0B-4F39-9C
   HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { \
     return E_NOTIMPL;                                                                             \
   }                                                                                               \
-                                                                                                  \
- private:                                                                                         \
-  std::atomic<ULONG> refs_{0};
+ private:
 
 class DocumentObject;
 
