@@ -2,6 +2,7 @@
 #include "store/annotation_file_name.h"
 
 #include <array>
+#include <cstdint>
 
 #include "platform/system.h"
 #include "platform/text.h"
@@ -26,6 +27,15 @@ constexpr std::array<char, 256> kSubstitute = [] {
   return t;
 }();
 
+std::uint64_t Fnv1a64(std::string_view bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
+}
+
 }  // namespace
 
 std::u16string annotationFileName(std::u16string_view pageAddress) {
@@ -38,7 +48,7 @@ std::u16string annotationFileName(std::u16string_view pageAddress) {
   ansi.resize(out);
   std::u16string name = AnsiToWide(ansi);
   name += u".html";
-  return name;
+  return store::FitFileName(name);
 }
 
 std::string annotationFilePath(std::u16string_view pageAddress) {
@@ -46,6 +56,30 @@ std::string annotationFilePath(std::u16string_view pageAddress) {
 }
 
 namespace store {
+
+std::u16string FitFileName(std::u16string_view name) {
+  const std::string bytes = WideToAnsi(name);
+  if (bytes.size() <= kLongestFileName) return std::u16string(name);
+  // Cut by whole characters, as the code page writes them, so that no
+  // multi-byte character is split.
+  std::u16string fitted;
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < name.size();) {
+    const bool pair = i + 1 < name.size() && name[i] >= 0xD800 && name[i] <= 0xDBFF &&
+                      name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF;
+    const std::u16string_view character = name.substr(i, pair ? 2 : 1);
+    const std::size_t size = WideToAnsi(character).size();
+    if (used + size > kKeptNameBytes) break;
+    fitted += character;
+    used += size;
+    i += character.size();
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::uint64_t hash = Fnv1a64(bytes);
+  std::u16string digits(16, u'0');
+  for (int k = 15; k >= 0; --k, hash >>= 4) digits[k] = static_cast<char16_t>(kHex[hash & 15]);
+  return fitted + u"~" + digits + u".html";
+}
 
 std::string AnnotationFilePathIn(std::string_view folder, std::u16string_view pageAddress) {
   if (folder.empty()) return {};

@@ -77,9 +77,41 @@ TEST(AnnotationFileNameTest, MatchesTheSubstitutionLoopOnRandomAddresses) {
   }
 }
 
-TEST(AnnotationFileNameTest, NoLengthLimit) {
-  const std::u16string address = u"http://h/" + std::u16string(5000, u'x');
-  EXPECT_EQ(annotationFileName(address), u"http__h_" + std::u16string(5000, u'x') + u".html");
+TEST(AnnotationFileNameTest, NamesTooLongForTheFileSystemKeepAPrefixAndAHash) {
+  struct Case {
+    const char* name;
+    std::u16string address;
+    std::u16string expected;
+  };
+  const std::u16string x(200 - 10, u'x');
+  const std::u16string e(200 - 13, u'\u00e9');
+  const Case cases[] = {
+      {"255 bytes: unchanged", u"http://h/q?" + std::u16string(240, u'x'),
+       u"http__h_q!" + std::u16string(240, u'x') + u".html"},
+      {"256 bytes", u"http://h/q?" + std::u16string(241, u'x'),
+       u"http__h_q!" + x + u"~ec27ab75c83e25af.html"},
+      {"5015 bytes", u"http://h/q?" + std::u16string(5000, u'x'),
+       u"http__h_q!" + x + u"~6b222927827fa897.html"},
+      {"code page letters count one byte each",
+       u"http://h/caf\u00e9?" + std::u16string(300, u'\u00e9'),
+       u"http__h_caf\u00e9!" + e + u"~7b520a51d8ff8779.html"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(annotationFileName(c.address), c.expected) << c.name;
+    EXPECT_LE(WideToAnsi(annotationFileName(c.address)).size(), 255u) << c.name;
+  }
+  // Long addresses that differ only beyond the kept part get different files.
+  const std::u16string head = u"http://h/?" + std::u16string(300, u'a');
+  EXPECT_NE(annotationFileName(head + u"1"), annotationFileName(head + u"2"));
+  EXPECT_EQ(annotationFileName(head + u"1").substr(0, 200),
+            annotationFileName(head + u"2").substr(0, 200));
+}
+
+TEST(FitFileNameTest, HashesTheBytesOfTheWholeName) {
+  // FNV-1a 64 of 256 bytes 'a', computed apart from this code.
+  EXPECT_EQ(store::FitFileName(std::u16string(256, u'a')),
+            std::u16string(200, u'a') + u"~fd2916200943d825.html");
+  EXPECT_EQ(store::FitFileName(std::u16string(255, u'a')), std::u16string(255, u'a'));
 }
 
 TEST(AnnotationFilePathTest, JoinsTheFolderAndTheNameAsAnsiText) {

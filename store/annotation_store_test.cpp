@@ -7,6 +7,7 @@
 
 #include "host/win/locale.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "store/annotation_file_name.h"
 #include "store/annotation_reader.h"
 #include "store/annotation_writer.h"
@@ -66,6 +67,26 @@ TEST_F(AnnotationStoreTest, AnAddressWithoutAFileReadsNothing) {
   auto doc = store_testing::MakeDoc();
   readAnnotationFile(u"http://example.invalid/never", *doc);
   EXPECT_TRUE(doc->annotations.empty());
+  EXPECT_THAT(ShownBoxes(), IsEmpty());
+}
+
+TEST_F(AnnotationStoreTest, APageWithAVeryLongAddressIsSavedAndReadBack) {
+  std::u16string longAddress = u"http://example.invalid/search?q=";
+  for (int i = 0; i < 40; ++i) longAddress += u"term" + std::u16string(1, u'a' + i % 26) + u"+";
+  longAddress += u"&page=2";
+  ASSERT_GT(longAddress.size(), 250u);
+  auto doc = store_testing::MakeDoc();
+  aNote* a = doc->addAnnotation(WideToAnsi(longAddress), "MARK001", u"AB");
+  a->markedText = u"text";
+  ASSERT_TRUE(writeAnnotationFile(longAddress, std::vector<aNote*>{a}));
+  EXPECT_THAT(ShownBoxes(), IsEmpty());
+  EXPECT_TRUE(std::filesystem::exists(annotationFilePath(longAddress)));
+
+  auto read = store_testing::MakeDoc();
+  readAnnotationFile(longAddress, *read);
+  ASSERT_EQ(read->annotations.size(), 1u);
+  EXPECT_EQ(read->annotations[0]->frameAddress, longAddress);
+  EXPECT_EQ(read->annotations[0]->markedText, u"text");
   EXPECT_THAT(ShownBoxes(), IsEmpty());
 }
 
