@@ -6,7 +6,6 @@
 #include <optional>
 #include <unordered_set>
 
-#include "platform/system.h"
 #include "platform/text.h"
 #include "settings/message_boxes.h"
 #include "store/annotation_file_name.h"
@@ -130,10 +129,12 @@ ParseOutcome ParseAnnotationLines(myDoc& doc, AnnotationLines& q, char decimal) 
 }
 
 void ReadAnnotationFileAt(FileIo& io, const std::string& path, myDoc& doc, char decimal) {
-  if (path.empty() || !FileExists(path)) return;
+  if (path.empty()) return;
   std::string bytes;
+  // Opened without looking first: anything but a missing file at that path
+  // (a folder, a file that cannot be read) is a read error, not "no file".
   const int read = ReadWholeFile(io, path, &bytes);
-  if (read == -ENOENT) return;  // gone since it was seen
+  if (read == -ENOENT || read == -ENOTDIR) return;
   if (read != 0) {
     ShowErrorBox(kLoadingFailedText);
     return;

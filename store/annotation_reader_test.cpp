@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <functional>
 
 #include "model/model_test_support.h"
 #include "store/annotation_writer.h"
@@ -265,6 +267,39 @@ TEST_F(ReadFileTest, AMissingFileReadsAsNothing) {
   store::ReadAnnotationFileAt(PlatformFileIo(), "", *doc, '.');
   EXPECT_TRUE(doc->annotations.empty());
   EXPECT_THAT(ShownBoxes(), IsEmpty());
+}
+
+TEST_F(ReadFileTest, OnlyAMissingFileReadsAsNothing) {
+  struct Case {
+    const char* name;
+    std::function<std::string()> make;  // answers the path to read
+    bool reported;
+  };
+  const Case cases[] = {
+      {"no file", [&] { return dir / "none.html"; }, false},
+      {"no folder", [&] { return dir / "none/page.html"; }, false},
+      {"a file where the folder would be",
+       [&] {
+         WriteBytes(dir / "plain", "x");
+         return dir / "plain/page.html";
+       },
+       false},
+      {"a folder at the path",
+       [&] {
+         std::filesystem::create_directory(dir / "folder.html");
+         return dir / "folder.html";
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    host::ClearModalLog();
+    store::ReadAnnotationFileAt(PlatformFileIo(), c.make(), *doc, '.');
+    EXPECT_TRUE(doc->annotations.empty()) << c.name;
+    EXPECT_EQ(ShownBoxes(), c.reported
+                                ? std::vector<std::string>{ErrorBox(store::kLoadingFailedText)}
+                                : std::vector<std::string>{})
+        << c.name;
+  }
 }
 
 TEST_F(ReadFileTest, ReadingTheSameFileTwiceAddsNothingTheSecondTime) {

@@ -42,6 +42,9 @@ std::string MarkupAddress(std::u16string_view address) {
   std::string out;
   for (char c : WideToAnsi(address)) {
     switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
       case '"':
         out += "&quot;";
         break;

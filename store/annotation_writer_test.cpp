@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "host/page/html_parser.h"
 #include "store/store_test_support.h"
 #include "store/timestamp_text.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 using store_testing::ErrorBox;
 using store_testing::FolderEntries;
+using store_testing::Narrow;
 using store_testing::ReadBytes;
 using store_testing::ShownBoxes;
 using store_testing::WriteBytes;
@@ -155,6 +157,34 @@ TEST_F(WriterTest, ThePageAddressCannotBreakTheMarkup) {
   EXPECT_NE(bytes.find("content=\"" + escaped + "\">\r\n"), std::string::npos);
   EXPECT_NE(bytes.find("<a href=\"" + escaped + "\">" + escaped + "</a>.<br>"), std::string::npos);
   EXPECT_EQ(bytes.find("<script>"), std::string::npos);
+}
+
+// The attribute values of the file's META "base document" and its first
+// link, as a browser reads them.
+std::vector<std::u16string> AddressesInMarkup(const std::string& bytes) {
+  std::vector<std::u16string> found;
+  page::NodeRef document = page::ParseDocument(bytes);
+  for (page::Node* n = document.get(); n; n = n->NextInOrder(document.get())) {
+    const std::u16string* name = n->GetAttr(u"name");
+    if (n->Is(u"meta") && name && *name == u"base document")
+      found.push_back(*n->GetAttr(u"content"));
+    if (n->Is(u"a") && found.size() == 1) found.push_back(*n->GetAttr(u"href"));
+  }
+  return found;
+}
+
+TEST_F(WriterTest, TheMarkupReadsBackThePageAddress) {
+  const std::u16string cases[] = {
+      u"http://h/p?a=&lt;&amp;",
+      u"http://h/p?a=<&b=\"c\">",
+      u"http://h/p?x=1&y=2#&quot;",
+      u"http://h/&#65;&amp",
+  };
+  for (const std::u16string& address : cases) {
+    ASSERT_TRUE(Write(address, {Add("MARK001", u"A", u"m")}));
+    EXPECT_THAT(AddressesInMarkup(ReadBytes(path)), ElementsAre(address, address))
+        << Narrow(address);
+  }
 }
 
 TEST_F(WriterTest, NoValueEndsTheCommentEarly) {

@@ -49,6 +49,12 @@ inline std::string ErrorBox(std::u16string_view text) {
   return line + "|error";
 }
 
+inline std::string Narrow(std::u16string_view s) {
+  std::string r;
+  for (char16_t c : s) r.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  return r;
+}
+
 inline std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
