@@ -79,6 +79,14 @@ std::u16string FieldText(std::string_view text) {
   return AnsiToWide(UnescapeCommentValue(text));
 }
 
+// The annotation just added with this number; it is last in the list unless
+// nested UI changed the list meanwhile.
+aNote* AddedAnnotation(myDoc& doc, std::int32_t number) {
+  auto& list = doc.annotations;
+  if (!list.empty() && list.back() && list.back()->number == number) return list.back().get();
+  return doc.findByNumber(number);
+}
+
 }  // namespace
 
 ParseOutcome ParseAnnotationLines(myDoc& doc, AnnotationLines& q, char decimal) {
@@ -89,9 +97,9 @@ ParseOutcome ParseAnnotationLines(myDoc& doc, AnnotationLines& q, char decimal) 
 
   if (!q.empty()) SkipTo(q, {"<ANNOTES>"});
   // The model's bookmarks, kept beside it so that each record is checked in
-  // constant time. The views point into the annotations, which stay put and
-  // keep their bookmarks while this parse is the only one adding to the model.
-  std::optional<std::unordered_set<std::u16string_view>> known;
+  // constant time. Copies, not views: announcing an annotation can run nested
+  // UI (the bar, the name question) in which annotations are freed.
+  std::optional<std::unordered_set<std::u16string>> known;
   std::string buffer;
   while (!q.empty()) {
     const std::string_view kindLine = SkipTo(q, {"NOTE", "MARK"});
@@ -112,8 +120,15 @@ ParseOutcome ParseAnnotationLines(myDoc& doc, AnnotationLines& q, char decimal) 
       continue;
     }
     const std::string kind = UnescapeCommentValue(kindLine);
-    aNote* note = doc.addAnnotation(UnescapeCommentValue(frameLine), kind, std::move(*bookmark));
-    known->insert(note->bookmark);
+    known->insert(*bookmark);
+    const std::int32_t number = doc.nextNumber;
+    doc.addAnnotation(UnescapeCommentValue(frameLine), kind, std::move(*bookmark));
+    // Looked up again: it may have gone while it was announced.
+    aNote* note = AddedAnnotation(doc, number);
+    if (!note) {
+      SkipTo(q, {"note_end"});
+      continue;
+    }
 
     SkipTo(q, {"note_timestamp:"});
     const std::optional<double> timestamp =

@@ -322,6 +322,82 @@ TEST_F(ReadFileTest, ACorruptFileShowsTheErrorOnce) {
 }
 
 // Fails every read with one error.
+// A channel window that hands each announced annotation to a callback, as the
+// bar does while its nested UI runs.
+class AnnouncementWindow {
+ public:
+  AnnouncementWindow() {
+    WNDCLASS wc;
+    wc.lpszClassName = "ReaderAnnouncementTest";
+    RegisterClass(&wc);
+    window_ = CreateWindowEx(0, "ReaderAnnouncementTest", "", WS_POPUP, 0, 0, 10, 10, nullptr,
+                             nullptr, nullptr, nullptr);
+    stub_ = CreateWndProcStub(&StubMethodOf<&AnnouncementWindow::Proc>, this);
+    old_ = SetWindowProc(window_, stub_);
+  }
+  ~AnnouncementWindow() {
+    SetWindowProc(window_, old_);
+    DestroyWindow(window_);
+    FreeWndProcStub(stub_);
+  }
+  HWND window() const { return window_; }
+  std::function<void(aNote*)> onAdded;
+
+ private:
+  LRESULT Proc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == MSG_ANNOTATION_ADDED && onAdded) onAdded(*reinterpret_cast<aNote**>(lParam));
+    return CallWindowProc(old_, h, msg, wParam, lParam);
+  }
+  HWND window_ = nullptr;
+  WNDPROC stub_ = nullptr;
+  WNDPROC old_ = nullptr;
+};
+
+std::string Encoded(std::u16string_view bookmark) {
+  std::string line;
+  for (char16_t c : bookmark) line += std::to_string(static_cast<unsigned>(c)) + ",";
+  return line;
+}
+
+std::string MarkRecord(std::u16string_view bookmark, const char* marked) {
+  const std::string encoded = Encoded(bookmark);
+  return Lines({"MARK001", encoded.c_str(), "f", "note_timestamp:", "3", "note_ownerstamp:", "o",
+                "marked_text:", marked, "note_end"});
+}
+
+TEST(ParseWhileAnnouncingTest, AnnotationsFreedMeanwhileAreNeverTouched) {
+  model_testing::ChannelMarker marker;
+  AnnouncementWindow bar;
+  marker.owner = bar.window();
+  myDoc doc(&marker, model_testing::Fixed());
+  // Long enough to live on the heap, so that a freed one is caught.
+  const std::u16string existing = u"an existing annotation's bookmark";
+  doc.addAnnotation("f", "MARK001", existing);
+  int announced = 0;
+  bar.onAdded = [&](aNote* added) {
+    ++announced;
+    // While the first is announced the page unloads and its annotations go;
+    // the second goes while it is announced.
+    if (announced == 1)
+      std::erase_if(doc.annotations, [&](const auto& a) { return a.get() != added; });
+    if (announced == 2)
+      std::erase_if(doc.annotations, [&](const auto& a) { return a.get() == added; });
+  };
+  AnnotationLines lines = AnnotationLines::FromText(
+      "<ANNOTES>\r\n" + MarkRecord(u"first bookmark, read", "one") +
+      MarkRecord(u"second bookmark, gone while announced", "two") + MarkRecord(existing, "same") +
+      MarkRecord(u"fourth bookmark, read", "four") + "x");
+  EXPECT_EQ(store::ParseAnnotationLines(doc, lines, '.'), store::ParseOutcome::kComplete);
+  std::vector<std::pair<std::u16string, std::u16string>> read;
+  for (const auto& a : doc.annotations) read.emplace_back(a->bookmark, a->markedText);
+  // The record of a bookmark the model held when reading began is skipped.
+  EXPECT_THAT(
+      read,
+      ElementsAre(std::pair<std::u16string, std::u16string>{u"first bookmark, read", u"one"},
+                  std::pair<std::u16string, std::u16string>{u"fourth bookmark, read", u"four"}));
+  EXPECT_EQ(announced, 3);
+}
+
 class FailingReads : public FileIo {
  public:
   explicit FailingReads(int error) : error_(error) {}

@@ -57,7 +57,7 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-bool SaveFileDurably(FileIo& io, const std::string& path, std::string_view bytes) {
+SaveOutcome ReplaceFileDurably(FileIo& io, const std::string& path, std::string_view bytes) {
   const std::string folder = FolderOf(path);
   std::string temporary;
   int fd = -1;
@@ -66,7 +66,7 @@ bool SaveFileDurably(FileIo& io, const std::string& path, std::string_view bytes
     fd = Retrying([&] { return io.CreateNew(temporary); });
     if (fd != -EEXIST) break;
   }
-  if (fd < 0) return false;
+  if (fd < 0) return SaveOutcome::kFailed;
 
   bool written = WriteAll(io, fd, bytes) == 0;
   written = written && Retrying([&] { return io.Fsync(fd); }) == 0;
@@ -76,9 +76,11 @@ bool SaveFileDurably(FileIo& io, const std::string& path, std::string_view bytes
   written = written && (closed == 0 || closed == -EINTR);
   if (!written || Retrying([&] { return io.Rename(temporary, path); }) != 0) {
     Retrying([&] { return io.Unlink(temporary); });
-    return false;
+    return SaveOutcome::kFailed;
   }
-  return SyncFolder(io, folder);
+  // After the rename the new file is what a reader finds; a folder that
+  // cannot be synced only leaves the rename less certain to survive a crash.
+  return SyncFolder(io, folder) ? SaveOutcome::kSaved : SaveOutcome::kRenameUnsynced;
 }
 
 int ReadWholeFile(FileIo& io, const std::string& path, std::string* bytes) {

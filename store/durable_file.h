@@ -9,12 +9,21 @@
 
 namespace store {
 
+enum class SaveOutcome {
+  kSaved,           // the new file is in place and the rename is durable
+  kRenameUnsynced,  // the new file is in place, but the folder could not be synced
+  kFailed,          // `path` is the old file, untouched
+};
+
 // Writes the bytes to a new file beside `path`, makes them durable and
-// renames the new file over `path`, then makes the rename durable. Answers
-// true only when all of that succeeded; on false, `path` is either the old
-// file, untouched, or (when only the final folder sync failed) the new one,
-// whole. The temporary file is removed unless removing it fails as well.
-bool SaveFileDurably(FileIo& io, const std::string& path, std::string_view bytes);
+// renames the new file over `path`, then makes the rename durable. The
+// temporary file is removed on failure unless removing it fails as well.
+SaveOutcome ReplaceFileDurably(FileIo& io, const std::string& path, std::string_view bytes);
+
+// Whether ReplaceFileDurably put the new file in place.
+inline bool SaveFileDurably(FileIo& io, const std::string& path, std::string_view bytes) {
+  return ReplaceFileDurably(io, path, bytes) != SaveOutcome::kFailed;
+}
 
 // Reads the whole file into *bytes; answers 0 or -errno.
 int ReadWholeFile(FileIo& io, const std::string& path, std::string* bytes);

@@ -1,5 +1,6 @@
 // Saving with each file operation failing in turn: the file is always the old
-// one or the new one, whole, and only a true save is reported as one.
+// one or the new one, whole, and a save is reported as one exactly when the
+// new file is in place.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 
 #include "store/annotation_writer.h"
+#include "store/durable_file.h"
 #include "store/store_test_support.h"
 
 namespace {
@@ -92,7 +94,7 @@ class FaultyFileIo : public FileIo {
 };
 
 struct Tally {
-  int runs = 0, lost = 0, falseSuccesses = 0, leftovers = 0, unretried = 0;
+  int runs = 0, lost = 0, falseSuccesses = 0, falseFailures = 0, leftovers = 0, unretried = 0;
 };
 
 TEST(DurableSaveFaultTest, EveryCallFailingInTurnLeavesTheOldFileOrTheNew) {
@@ -140,9 +142,13 @@ TEST(DurableSaveFaultTest, EveryCallFailingInTurnLeavesTheOldFileOrTheNew) {
                                   (hadFile ? " over a file" : " as a first save");
         if (!isNew && !isOld) ++tally.lost;
         if (saved && !isNew) ++tally.falseSuccesses;
+        // Once renamed, the new file is what the next reading finds: a save
+        // reported as lost there would keep annotations that are saved.
+        if (!saved && isNew) ++tally.falseFailures;
         if (FolderEntries(dir.path()) != std::vector<std::string>(exists ? 1 : 0, "page.html"))
           ++tally.leftovers;
         EXPECT_TRUE(isNew || isOld) << where;
+        EXPECT_EQ(saved, isNew) << where;
         EXPECT_EQ(ShownBoxes(), saved
                                     ? std::vector<std::string>{}
                                     : std::vector<std::string>{ErrorBox(store::kSavingFailedText)})
@@ -155,12 +161,41 @@ TEST(DurableSaveFaultTest, EveryCallFailingInTurnLeavesTheOldFileOrTheNew) {
       }
     }
   }
-  std::printf("fault runs: %d, files lost: %d, false successes: %d, leftovers: %d\n", tally.runs,
-              tally.lost, tally.falseSuccesses, tally.leftovers);
+  std::printf(
+      "fault runs: %d, files lost: %d, false successes: %d, false failures: %d, leftovers: %d\n",
+      tally.runs, tally.lost, tally.falseSuccesses, tally.falseFailures, tally.leftovers);
   EXPECT_GT(tally.runs, 40);
   EXPECT_EQ(tally.lost, 0);
   EXPECT_EQ(tally.falseSuccesses, 0);
+  EXPECT_EQ(tally.falseFailures, 0);
   EXPECT_EQ(tally.leftovers, 0);
+}
+
+// Each call of one kind failing: the outcome says where the file stands.
+TEST(DurableSaveFaultTest, TheOutcomeTellsAnUnsyncedRenameFromAFailure) {
+  struct Case {
+    const char* name;
+    int failAt;  // call number, counted over a whole save
+    store::SaveOutcome outcome;
+  };
+  // A save makes these calls: create, write, fsync, close, rename, open the
+  // folder, fsync it, close it.
+  const Case cases[] = {
+      {"nothing fails", 0, store::SaveOutcome::kSaved},
+      {"create", 1, store::SaveOutcome::kFailed},
+      {"rename", 5, store::SaveOutcome::kFailed},
+      {"opening the folder", 6, store::SaveOutcome::kRenameUnsynced},
+      {"syncing the folder", 7, store::SaveOutcome::kRenameUnsynced},
+      {"closing the folder", 8, store::SaveOutcome::kRenameUnsynced},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempDir dir;
+    const std::string path = dir / "page.html";
+    WriteBytes(path, "old");
+    FaultyFileIo io(c.failAt, Fault::kEio);
+    EXPECT_EQ(store::ReplaceFileDurably(io, path, "new"), c.outcome) << c.name;
+    EXPECT_EQ(ReadBytes(path), c.outcome == store::SaveOutcome::kFailed ? "old" : "new") << c.name;
+  }
 }
 
 }  // namespace
