@@ -82,6 +82,8 @@ TMarker::~TMarker() {
     ts.hoverElement = nullptr;
   }
   if (currentDoc && currentDoc->popup) currentDoc->popup->close();
+  // A marker that was never detached still makes its last save.
+  if (currentDoc) currentDoc->saveUnsavedPages();
   currentDoc.reset();
   if (noteFont) DeleteObject(reinterpret_cast<HGDIOBJ>(noteFont));
   OleUninitialize();
@@ -185,6 +187,8 @@ HRESULT TMarker::attach(IUnknown* newSite) {
 }
 
 void TMarker::detach() {
+  // The window closes: annotations whose save failed get a last try.
+  if (currentDoc) currentDoc->saveUnsavedPages();
   if (frameStub) {
     SetWindowProc(frameWindow, frameWndProc);
     FreeWndProcStub(frameStub);

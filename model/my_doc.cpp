@@ -13,6 +13,7 @@ myDoc::~myDoc() {
   // The floating window may still refer to an annotation, so it goes first.
   popup.reset();
   annotations.clear();
+  unsaved.clear();
 }
 
 aNote* myDoc::addAnnotation(std::string_view frameAddress, std::string_view kind,
@@ -28,13 +29,39 @@ aNote* myDoc::addAnnotation(std::string_view frameAddress, std::string_view kind
   annotations.push_back(std::move(note));
   added->frameAddress = AnsiToWide(frameAddress);
   added->windowRect = {};
-  if (marker) {
-    // The bar reads the annotation through this variable during the call.
-    aNote* announced = added;
-    SendIfWindow(marker->toolbarOwnerWindow(), MSG_ANNOTATION_ADDED,
-                 reinterpret_cast<LPARAM>(&announced));
-  }
+  announceAdded(added);
   return added;
+}
+
+aNote* myDoc::readmit(std::unique_ptr<aNote> note) {
+  const std::int32_t number = nextNumber++;
+  note->number = number;
+  note->doc = this;
+  annotations.push_back(std::move(note));
+  announceAdded(annotations.back().get());
+  // Looked up again: the announcement may run nested UI that changes the list.
+  if (!annotations.empty() && annotations.back() && annotations.back()->number == number)
+    return annotations.back().get();
+  return findByNumber(number);
+}
+
+void myDoc::readmitUnsaved(const std::u16string& address) {
+  auto held = unsaved.find(address);
+  if (held == unsaved.end()) return;
+  // Out of the map before anything is announced, so that nested UI meanwhile
+  // finds nothing to take a second time.
+  std::vector<std::unique_ptr<aNote>> notes = std::move(held->second);
+  unsaved.erase(held);
+  for (auto& note : notes)
+    if (!hasBookmark(note->bookmark)) readmit(std::move(note));
+}
+
+void myDoc::announceAdded(aNote* note) {
+  if (!marker) return;
+  // The bar reads the annotation through this variable during the call.
+  aNote* announced = note;
+  SendIfWindow(marker->toolbarOwnerWindow(), MSG_ANNOTATION_ADDED,
+               reinterpret_cast<LPARAM>(&announced));
 }
 
 std::u16string myDoc::currentUser() const {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,6 +48,10 @@ class myDoc {
   void compact();
   // The user name new annotations are signed with.
   std::u16string currentUser() const;
+  // Takes an annotation made earlier back into the list under the next
+  // number, announced like a new one; answers it, or none when it went while
+  // it was announced.
+  aNote* readmit(std::unique_ptr<aNote> note);
 
   // The operations bound to the page and the annotation files are built in
   // the margino_page_model library (model/my_doc_page.cpp), which links the
@@ -62,7 +67,12 @@ class myDoc {
   void loadPage(std::string_view address);
   // Writes the annotations of the address (of every frame with allFrames)
   // to the address's file; with release they leave the model and are freed.
+  // Released annotations that could not be written are held for the address
+  // (unsaved) instead of being freed.
   void savePage(std::string_view address, bool release, bool allFrames);
+  // The window closes: tries once more to write every address's held
+  // annotations and names each page whose annotations are lost.
+  void saveUnsavedPages();
   // Opens the note window of annotation n, if there is one.
   void showNoteNumber(std::int32_t n);
 
@@ -77,9 +87,21 @@ class myDoc {
   std::string pageAddress;
   // Owned; an entry may be empty until the list is compacted.
   std::vector<std::unique_ptr<aNote>> annotations;
+  // Annotations whose release could not be written, by the address of the
+  // file they belong in. Out of the list (their page is gone), they come back
+  // when that address is loaded again, or are written when the window closes.
+  std::map<std::u16string, std::vector<std::unique_ptr<aNote>>> unsaved;
   NoteWindowPtr popup;           // the floating note window, at most one
   MarkerSide* marker = nullptr;  // the owner; not owned
 
  private:
+  void announceAdded(aNote* note);
+  // Moves the held annotations of the address back into the list.
+  void readmitUnsaved(const std::u16string& address);
+
   CreationDefaults defaults_;
 };
+
+// The error box's text when the window closes and the held annotations of a
+// page still cannot be written.
+std::u16string NotSavedAtCloseText(std::u16string_view address);

@@ -6,6 +6,7 @@
 #include "model/notes_in_page.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "settings/message_boxes.h"
 #include "store/annotation_reader.h"
 #include "store/annotation_writer.h"
 
@@ -57,7 +58,13 @@ void myDoc::loadPage(std::string_view address) {
   pageAddress = address;
   body = nullptr;
   syncScroll();
-  readAnnotationFile(AnsiToWide(address), *this);
+  const std::u16string wideAddress = AnsiToWide(address);
+  // Held annotations are the page as it was last shown, newer than its file,
+  // which still has what the failed save should have replaced.
+  if (unsaved.contains(wideAddress))
+    readmitUnsaved(wideAddress);
+  else
+    readAnnotationFile(wideAddress, *this);
 }
 
 void myDoc::savePage(std::string_view address, bool release, bool allFrames) {
@@ -93,11 +100,37 @@ void myDoc::savePage(std::string_view address, bool release, bool allFrames) {
     }
   }
   compact();
-  if (!writeAnnotationFile(wideAddress, saved) && release) {
-    // Freeing what could not be written would lose it: it stays in the
-    // model, so the document's next unload (or mailing) writes it again.
-    for (auto& note : released) annotations.push_back(std::move(note));
+  // Annotations still held for this file belong in it as well.
+  std::vector<std::unique_ptr<aNote>> held;
+  if (auto h = unsaved.find(wideAddress); h != unsaved.end()) {
+    held = std::move(h->second);
+    unsaved.erase(h);
   }
+  std::vector<aNote*> written;
+  for (auto& note : held) written.push_back(note.get());
+  written.insert(written.end(), saved.begin(), saved.end());
+  if (writeAnnotationFile(wideAddress, written)) return;
+  // Not written: what left the model is held for the address (never freed
+  // and lost, never left behind for the next page to show or mail).
+  auto& keep = unsaved[wideAddress];
+  for (auto& note : held) keep.push_back(std::move(note));
+  for (auto& note : released) keep.push_back(std::move(note));
+  if (keep.empty()) unsaved.erase(wideAddress);
+}
+
+void myDoc::saveUnsavedPages() {
+  // Taken out first: the boxes run nested loops in which pages may unload.
+  std::map<std::u16string, std::vector<std::unique_ptr<aNote>>> pages = std::move(unsaved);
+  unsaved.clear();
+  for (auto& [address, notes] : pages) {
+    std::vector<aNote*> written;
+    for (auto& note : notes) written.push_back(note.get());
+    if (!tryWriteAnnotationFile(address, written)) ShowErrorBox(NotSavedAtCloseText(address));
+  }
+}
+
+std::u16string NotSavedAtCloseText(std::u16string_view address) {
+  return u"internal error 203: margino not saved for " + std::u16string(address);
 }
 
 void myDoc::showNoteNumber(std::int32_t n) {

@@ -156,24 +156,97 @@ TEST_F(SavePageTest, AnAddressWithoutAnnotationsLosesItsFile) {
   EXPECT_THAT(Numbers(), ElementsAre(3, 5));
 }
 
-TEST_F(SavePageTest, WhatCannotBeWrittenStaysInTheModel) {
-  // The annotation folder is a file, so nothing can be created in it.
+// Makes every save fail: the annotation folder becomes a file. Answers the folder.
+std::string BreakTheFolder() {
   const std::string folder = GetMemoryPath();
   std::filesystem::remove_all(folder);
   std::ofstream(folder) << "x";
-  boxes->Reply(1);
-  doc.savePage(a, true, false);
-  ASSERT_EQ(host::ModalLog().size(), 1u);
-  EXPECT_EQ(host::ModalLog()[0].box.text, u"internal error 202: saving margino");
-  // Announced as gone and their windows closed, but not lost: the next unload writes them.
-  EXPECT_THAT(Removed(), ElementsAre(1, 2, 4));
-  EXPECT_THAT(Numbers(), ElementsAre(3, 5, 1, 2, 4));
-  EXPECT_EQ(doc.findByNumber(2)->noteText, u"bar 2");
+  return folder;
+}
+
+void MendTheFolder(const std::string& folder) {
   std::filesystem::remove(folder);
   std::filesystem::create_directories(folder);
+}
+
+std::vector<std::string> BoxTexts() {
+  std::vector<std::string> texts;
+  for (const auto& r : host::ModalLog()) texts.push_back(Narrow(r.box.text));
+  return texts;
+}
+
+TEST_F(SavePageTest, WhatCannotBeWrittenIsHeldForItsPage) {
+  const std::string folder = BreakTheFolder();
+  doc.savePage(a, true, false);
+  EXPECT_THAT(BoxTexts(), ElementsAre("internal error 202: saving margino"));
+  // Announced as gone, windows closed, out of the model: the next page never sees them.
+  EXPECT_THAT(Removed(), ElementsAre(1, 2, 4));
+  EXPECT_THAT(Numbers(), ElementsAre(3, 5));
+  ASSERT_EQ(doc.unsaved.count(u"http://a.invalid/frame"), 1u);
+  EXPECT_EQ(doc.unsaved.at(u"http://a.invalid/frame").size(), 3u);
+
+  // Mailing the next page writes only what is in the model.
+  MendTheFolder(folder);
+  doc.savePage(b, false, true);
+  EXPECT_THAT(FileOf(u"http://b.invalid/frame"),
+              ElementsAre(Saved{u"bm3", u"bar 3"}, Saved{u"bm5", u""}));
+
+  // The page shown again takes them back, announced like new ones.
+  channel.messages.clear();
+  doc.loadPage(a);
+  EXPECT_THAT(Numbers(), ElementsAre(3, 5, 6, 7, 8));
+  std::vector<std::int32_t> added;
+  for (auto& m : channel.messages)
+    if (m.msg == MSG_ANNOTATION_ADDED) added.push_back(m.number);
+  EXPECT_THAT(added, ElementsAre(6, 7, 8));
+  EXPECT_EQ(doc.findByNumber(7)->noteText, u"bar 2");
+  EXPECT_TRUE(doc.unsaved.empty());
+  // Its next unload writes them.
   doc.savePage(a, true, false);
   EXPECT_THAT(Numbers(), ElementsAre(3, 5));
-  EXPECT_EQ(FileOf(u"http://a.invalid/frame").size(), 3u);
+  EXPECT_THAT(FileOf(u"http://a.invalid/frame"),
+              ElementsAre(Saved{u"bm1", u""}, Saved{u"bm2", u"bar 2"}, Saved{u"bm4", u"pop 4"}));
+  EXPECT_TRUE(doc.unsaved.empty());
+  EXPECT_EQ(BoxTexts().size(), 1u);
+}
+
+TEST_F(SavePageTest, HeldAnnotationsReplaceTheOlderFile) {
+  doc.savePage(a, true, false);  // the file has 1, 2 and 4
+  doc.loadPage(a);               // back as 6 (bm1), 7 (bm2), 8 (bm4)
+  doc.findByNumber(7)->noteText = u"edited";
+  doc.annotations.erase(doc.annotations.begin() + 2);  // 6 (bm1) is deleted
+  const std::string folder = BreakTheFolder();
+  doc.savePage(a, true, false);
+  MendTheFolder(folder);
+  doc.loadPage(a);
+  std::vector<std::u16string> bookmarks;
+  for (auto& n : doc.annotations) bookmarks.push_back(n->bookmark);
+  EXPECT_THAT(bookmarks, ElementsAre(u"bm3", u"bm5", u"bm2", u"bm4"));
+  EXPECT_EQ(doc.annotations[2]->noteText, u"edited");
+}
+
+TEST_F(SavePageTest, TheLastSaveAtCloseWritesWhatIsHeldAndNamesWhatIsLost) {
+  // The page at a cannot be written; frame b's file can, once the folder is back.
+  const std::string folder = BreakTheFolder();
+  doc.savePage(a, true, false);
+  doc.savePage(b, true, false);
+  EXPECT_THAT(Numbers(), IsEmpty());
+  EXPECT_EQ(doc.unsaved.size(), 2u);
+  MendTheFolder(folder);
+  std::filesystem::create_directory(annotationFilePath(u"http://a.invalid/frame"));
+  host::ClearModalLog();
+  doc.saveUnsavedPages();
+  EXPECT_THAT(BoxTexts(),
+              ElementsAre("internal error 203: margino not saved for http://a.invalid/frame"));
+  ASSERT_EQ(host::ModalLog().size(), 1u);
+  EXPECT_EQ(host::ModalLog()[0].box.caption, u"Fehler");
+  EXPECT_THAT(FileOf(u"http://b.invalid/frame"),
+              ElementsAre(Saved{u"bm3", u"bar 3"}, Saved{u"bm5", u""}));
+  EXPECT_TRUE(doc.unsaved.empty());
+  // Tried once: nothing is left to report a second time.
+  host::ClearModalLog();
+  doc.saveUnsavedPages();
+  EXPECT_THAT(host::ModalLog(), IsEmpty());
 }
 
 TEST_F(SavePageTest, NumbersAreNeverReusedAcrossReleaseAndLoad) {

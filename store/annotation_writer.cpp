@@ -1,6 +1,7 @@
 // The annotation file writer.
 #include "store/annotation_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -122,24 +123,28 @@ std::string FormatAnnotationFile(std::u16string_view pageAddress, std::span<aNot
 
 bool WriteAnnotationFileAt(FileIo& io, const std::string& path, std::u16string_view pageAddress,
                            std::span<aNote* const> notes, char decimal) {
+  if (SaveAnnotationFileAt(io, path, pageAddress, notes, decimal)) return true;
+  // A file that could not be deleted is not reported; there may be none.
+  if (std::any_of(notes.begin(), notes.end(), [](const aNote* note) { return note; }))
+    ShowErrorBox(kSavingFailedText);
+  return false;
+}
+
+bool SaveAnnotationFileAt(FileIo& io, const std::string& path, std::u16string_view pageAddress,
+                          std::span<aNote* const> notes, char decimal) {
   std::vector<aNote*> kept;
   kept.reserve(notes.size());
   for (aNote* note : notes)
     if (note) kept.push_back(note);
   if (kept.empty()) {
-    // A failure to delete is not reported; there may be no file at all.
     if (path.empty()) return true;
     int removed;
     while ((removed = io.Unlink(path)) == -EINTR) {
     }
     return removed == 0 || removed == -ENOENT;
   }
-  if (path.empty() ||
-      !SaveFileDurably(io, path, FormatAnnotationFile(pageAddress, kept, decimal))) {
-    ShowErrorBox(kSavingFailedText);
-    return false;
-  }
-  return true;
+  return !path.empty() &&
+         SaveFileDurably(io, path, FormatAnnotationFile(pageAddress, kept, decimal));
 }
 
 }  // namespace store
@@ -147,4 +152,9 @@ bool WriteAnnotationFileAt(FileIo& io, const std::string& path, std::u16string_v
 bool writeAnnotationFile(std::u16string_view pageAddress, std::span<aNote* const> notes) {
   return store::WriteAnnotationFileAt(PlatformFileIo(), annotationFilePath(pageAddress),
                                       pageAddress, notes, store::LocaleDecimalSeparator());
+}
+
+bool tryWriteAnnotationFile(std::u16string_view pageAddress, std::span<aNote* const> notes) {
+  return store::SaveAnnotationFileAt(PlatformFileIo(), annotationFilePath(pageAddress), pageAddress,
+                                     notes, store::LocaleDecimalSeparator());
 }

@@ -12,6 +12,9 @@
 // address, or deletes that file when none are left. Shows the error box on
 // failure; answers whether the file now holds exactly these annotations.
 bool writeAnnotationFile(std::u16string_view pageAddress, std::span<aNote* const> notes);
+// writeAnnotationFile without the error box, for callers that say themselves
+// what was not saved.
+bool tryWriteAnnotationFile(std::u16string_view pageAddress, std::span<aNote* const> notes);
 
 namespace store {
 
@@ -29,5 +32,8 @@ std::string FormatAnnotationFile(std::u16string_view pageAddress, std::span<aNot
 // cannot be created.
 bool WriteAnnotationFileAt(FileIo& io, const std::string& path, std::u16string_view pageAddress,
                            std::span<aNote* const> notes, char decimal);
+// WriteAnnotationFileAt without the error box.
+bool SaveAnnotationFileAt(FileIo& io, const std::string& path, std::u16string_view pageAddress,
+                          std::span<aNote* const> notes, char decimal);
 
 }  // namespace store
