@@ -144,10 +144,20 @@ void deleteAnnotation(aNote& note) {
   }
   try {
     // Collected first: each replacement changes the live list of elements.
+    // Only the annotation's own markup: the page may have an element with
+    // that id or name, which must stay.
+    const std::u16string id = AnnotationElementName(note.number);
     std::vector<ComPtr<IHTMLElement>> elements;
     ForEachAnnotationElement(Document3Of(frame.Get()).Get(), note.number, [&](IDispatch* item) {
-      if (auto element = ComPtr<IDispatch>(item).Query<IHTMLElement>()) elements.push_back(element);
+      auto element = ComPtr<IDispatch>(item).Query<IHTMLElement>();
+      if (element && element->get_tagName() == u"SPAN" && element->get_className() == note.kind &&
+          element->get_id() == id)
+        elements.push_back(element);
     });
+    // Innermost first (document order puts the inner after the outer): an
+    // outer one replaced first would take the inner one with it and leave
+    // the inner reference detached, its markup still in the page.
+    std::reverse(elements.begin(), elements.end());
     for (auto& element : elements) {
       std::u16string inner = element->get_innerHTML();
       // A leading blank would vanish at the start of the surrounding text.

@@ -5,6 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <utility>
+
 #include "host/win/modal_service.h"
 #include "model/browser_fixture.h"
 
@@ -120,6 +124,38 @@ TEST_F(NotesInPageTest, MeasuresRelativeToTheTopDocumentsView) {
       << omega->pagePos.top;
 }
 
+// Runs a callback when a box is shown, as things happen in its nested loop.
+class AnswerWith final : public host::ModalAnswerer {
+ public:
+  explicit AnswerWith(std::function<void()> meanwhile)
+      : meanwhile_(std::move(meanwhile)), previous_(host::SetModalAnswerer(this)) {}
+  ~AnswerWith() override { host::SetModalAnswerer(previous_); }
+  std::optional<host::ModalReply> Answer(const host::ModalBox&) override {
+    if (meanwhile_) std::exchange(meanwhile_, nullptr)();
+    return host::ModalReply{};
+  }
+
+ private:
+  std::function<void()> meanwhile_;
+  host::ModalAnswerer* previous_;
+};
+
+TEST_F(NotesInPageTest, SortingSurvivesAnnotationsLeavingWhileABoxIsShown) {
+  Open();
+  aNote* gone = Mark(top, u"Alpha", "NOTE001");
+  gone->frameAddress = u"http://gone.invalid/";  // measuring it shows a box
+  Mark(top, u"quick", "NOTE001");
+  aNote* omega = Mark(top, u"Omega", "NOTE001");
+  Mark(top, u"brown", "MARK001");
+  const NoteRect box = Bounds(Frame(top).Get(), omega->number);
+  // While the box is up the second note's page unloads: its entry is emptied.
+  AnswerWith unload([&] { doc.annotations[1].reset(); });
+  doc.measureAndSort();
+  EXPECT_THAT(Numbers(), ElementsAre(1, 3, 4));
+  EXPECT_EQ(omega->pagePos, (NoteRect{box.left, box.top - 20, box.width, box.height}));
+  EXPECT_THAT(Boxes(), ElementsAre("Fehler|internal error 191"));
+}
+
 TEST_F(NotesInPageTest, AFrameThatIsNotLoadedIsReported) {
   Open();
   aNote* note = Mark(frame, u"inside", "NOTE001");
@@ -211,6 +247,33 @@ TEST_F(NotesInPageTest, DeletingAMarkSpanningElementsRestoresThePage) {
   EXPECT_EQ(channel.messages[0].msg, MSG_ANNOTATION_REMOVED);
   EXPECT_EQ(channel.messages[0].number, number);
   EXPECT_THAT(Numbers(), IsEmpty());
+  EXPECT_THAT(Boxes(), IsEmpty());
+}
+
+TEST_F(NotesInPageTest, DeletingUnwrapsOnlyTheAnnotationsOwnSpans) {
+  // The page's own elements named s1, and two SPANs of annotation 1 nested in each other.
+  const std::string own =
+      "<html><head><style>p { margin: 0 }</style></head><body>"
+      "<div id=s1><p>Own section with the quick fox.</p></div>"
+      "<!-- a comment --><script>var s1 = '<SPAN id=s1>';</script>"
+      "<p>An <a name=s1 href=\"#x\">anchor</a> and <span id=s1 class=own>own span</span>"
+      " and <span id=s1 class=MARK002>another kind</span>.</p>"
+      "<form><input name=s1 value=\"field\"></form><noscript><p>no script</p></noscript>";
+  const std::string plain = Page("plain.html", own + "<p>nested mark</p></body></html>");
+  Show(plain);
+  const std::u16string expected = BodyHtml(Frame(plain).Get());
+  const std::string url =
+      Page("own.html", own +
+                           "<p><SPAN class=MARK001 id=s1>nest<SPAN class=MARK001 id=s1>ed</SPAN>"
+                           " mark</SPAN></p></body></html>");
+  Show(url);
+  ComPtr<IWebBrowser2> b = Frame(url);
+  aNote* mark = Mark(url, u"quick", "MARK001");
+  ASSERT_EQ(mark->number, 1);
+  ASSERT_EQ(ElementCount(b.Get(), 1), 8);
+  deleteAnnotation(*mark);
+  EXPECT_EQ(BodyHtml(b.Get()), expected);
+  EXPECT_EQ(ElementCount(b.Get(), 1), 5);
   EXPECT_THAT(Boxes(), IsEmpty());
 }
 
