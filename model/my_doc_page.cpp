@@ -12,8 +12,19 @@
 
 void myDoc::measureAndSort() {
   compact();
+  // By number, each looked up again: measuring can show a box, whose nested
+  // loop may take annotations out of the list, which lookups then compact.
+  std::vector<std::int32_t> notes;
   for (auto& note : annotations)
-    if (note->isNote()) measureNote(*this, note->number, &note->pagePos);
+    if (note->isNote()) notes.push_back(note->number);
+  for (std::int32_t number : notes) {
+    aNote* note = findByNumber(number);
+    if (!note) continue;
+    NoteRect measured = note->pagePos;
+    if (!measureNote(*this, number, &measured)) continue;
+    if (aNote* still = findByNumber(number)) still->pagePos = measured;
+  }
+  compact();
   // Marks are not measured: they follow the notes, in the order they had,
   // so that the file's order of marks does not depend on the sort.
   auto marks = std::stable_partition(annotations.begin(), annotations.end(),
