@@ -593,11 +593,9 @@ void Session::Command(const std::vector<Token>& t, std::size_t& index) {
       std::size_t at = FindText(br, t[1].text, nth);
       PageView* v = Current().ViewOf(br);
       std::size_t len = Utf16(t[1].text).size();
-      if (!v || !v->ScreenPointOf(at, &a) || !v->ScreenPointOf(at + len, &b))
+      // From the first character's leading edge to the last one's trailing edge.
+      if (!v || !v->ScreenCaretOf(at, false, &a) || !v->ScreenCaretOf(at + len, true, &b))
         throw Failure("the text is not shown");
-      // Points at the character cells' left edges: the start and just past the end.
-      a.x -= 4;
-      b.x -= 4;
     } else {
       need(4);
       a = {std::stoi(t[1].text), std::stoi(t[2].text)};
