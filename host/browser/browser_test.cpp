@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "host/browser/browser_window.h"
@@ -353,6 +354,8 @@ class LoopbackServer {
     std::lock_guard l(m_);
     return requests_;
   }
+  // What /linked answers; set before the server is asked.
+  void SetLinkedPage(std::string html) { linkedPage_ = std::move(html); }
 
  private:
   void Serve() {
@@ -392,10 +395,16 @@ class LoopbackServer {
         std::string body =
             "<html><head><title>Loopback</title></head><body><p>caf\xE9 on the loopback</p>"
             "<iframe src=\"/inner\"></iframe></body></html>";
+        std::string type = "text/html; charset=windows-1252";
         if (path == "/inner") body = "<html><body><p>inner frame</p></body></html>";
-        resp =
-            "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: " +
-            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        if (path == "/linked") body = linkedPage_;
+        if (path == "/style.css") {
+          body = "p { color: #0000FF }";
+          type = "text/css";
+        }
+        resp = "HTTP/1.1 200 OK\r\nContent-Type: " + type +
+               "\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\nConnection: close\r\n\r\n" + body;
       }
       send(c, resp.data(), resp.size(), MSG_NOSIGNAL);
       close(c);
@@ -407,6 +416,7 @@ class LoopbackServer {
   std::thread thread_;
   std::mutex m_;
   std::vector<std::string> requests_;
+  std::string linkedPage_;
 };
 
 TEST(Navigation, HttpRedirectCharsetFramesAndEventsInOrder) {
@@ -439,6 +449,37 @@ TEST(Navigation, HttpRedirectCharsetFramesAndEventsInOrder) {
   EXPECT_NE(reqs[0].find("X-Test: yes"), std::string::npos);
   EXPECT_NE(reqs[0].find("a=1&b=2"), std::string::npos);
   w.top()->FindConnectionPoint(DIID_DWebBrowserEvents2)->Unadvise(cookie);
+  w.Close();
+}
+
+TEST(Navigation, AWebPageLoadsItsSheetsFromTheWebOnly) {
+  testing_support::ScopedPrefix prefix;
+  std::string local = prefix.path() + "/local.css";
+  {
+    std::ofstream css(local);
+    css << "p { color: #FF0000 }";
+  }
+  LoopbackServer server;
+  server.SetLinkedPage(
+      "<html><head><link rel=stylesheet href=\"/style.css\">"
+      "<link rel=stylesheet href=\"file://" +
+      local +
+      "\">"
+      "<link rel=stylesheet href=\"" +
+      local + "\"></head><body><p>x</p></body></html>");
+  BrowserWindow w;
+  VARIANT none;
+  w.top()->Navigate(Utf16(server.base() + "/linked"), none, none, none, none);
+  auto doc = w.top()->get_Document().Query<IHTMLDocument2>();
+  ASSERT_TRUE(doc);
+  auto sheets = doc->get_styleSheets();
+  ASSERT_EQ(sheets->get_length(), 3);
+  std::vector<std::u16string> got;
+  for (LONG i = 0; i < 3; ++i) {
+    auto rules = sheets->item(i).Query<IHTMLStyleSheet>()->get_rules();
+    got.push_back(rules->get_length() ? rules->item(0)->get_style()->get_cssText() : u"(empty)");
+  }
+  EXPECT_EQ(got, (std::vector<std::u16string>{u"color: #0000FF", u"(empty)", u"(empty)"}));
   w.Close();
 }
 

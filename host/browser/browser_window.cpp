@@ -9,6 +9,7 @@
 #include "host/browser/transcript.h"
 #include "host/com/activation.h"
 #include "host/page/dom.h"
+#include "host/page/style_sheet.h"
 #include "platform/controls.h"
 #include "platform/gdi.h"
 #include "platform/registry.h"
@@ -47,6 +48,29 @@ LRESULT StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return r;
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+bool IsWebAddress(const std::string& url) {
+  auto scheme = url.substr(0, std::min(url.size(), url.find(':')));
+  for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme == "http" || scheme == "https";
+}
+
+// A web page's LINK sheets come from the web and nowhere else; the page model reads a local
+// page's own from files.
+void LoadWebSheets(page::Page& pg, const std::string& address) {
+  if (!IsWebAddress(address)) return;
+  bool loaded = false;
+  for (auto& sheet : pg.model().sheets()) {
+    if (sheet->href.empty() || !sheet->rules.empty()) continue;
+    std::string url = ResolveUrl(address, Utf8(sheet->href));
+    if (!IsWebAddress(url)) continue;
+    FetchResult r = Fetch(url);
+    if (!r.ok || r.status >= 400) continue;
+    page::ParseStyleSheetText(Utf16(r.bytes), sheet.get());
+    loaded = true;
+  }
+  if (loaded) pg.model().StyleChanged();
 }
 
 LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -624,6 +648,7 @@ bool BrowserWindow::LoadInto(WebBrowser* b, const std::string& url, const std::s
         HtmlEscape(r.error) + "</p></body></html>";
   }
   page::Page pg = page::Page::Load(bytes, Utf16(shown), r.contentType);
+  if (r.ok) LoadWebSheets(pg, shown);
   ComPtr<BrowserDocument> doc(new BrowserDocument(pg));
   // The frames and embedded objects of the new document, in document order.
   std::vector<ComPtr<WebBrowser>> frames;
