@@ -87,6 +87,7 @@ LRESULT OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       try {
         if (LOWORD(wParam) == kCmdRefresh) w->top()->Refresh();
         if (LOWORD(wParam) == kCmdStop) w->StopLoading();
+        if (LOWORD(wParam) == kCmdBack) w->GoBack();
       } catch (const ComError&) {
         // A failed reload leaves the page as it was.
       }
@@ -567,6 +568,14 @@ void BrowserWindow::Drain() {
   if (closeRequested_ && !closed_) Close();
 }
 
+bool BrowserWindow::GoBack() {
+  if (closed_ || history_.empty() || historyAt_ == 0) return false;
+  --historyAt_;
+  queue_.push_back({top_, history_[historyAt_], {}, {}, true});
+  if (!navigating_) Drain();
+  return true;
+}
+
 void BrowserWindow::StopLoading() {
   if (!navigating_) return;
   stopped_ = true;
@@ -609,6 +618,14 @@ void BrowserWindow::Run(const Pending& p) {
   if (!LoadInto(b, p.url, p.postData, p.headers) || stopped_) {
     top_->Walk([](WebBrowser* w) { w->SetBusy(false); });
     return;
+  }
+  if (b == top_.Get() && !p.fromHistory) {
+    // A reload of the page shown is no new step.
+    if (history_.empty() || history_[historyAt_] != b->url()) {
+      if (!history_.empty()) history_.resize(historyAt_ + 1);
+      history_.push_back(b->url());
+      historyAt_ = history_.size() - 1;
+    }
   }
   FireOnTop(top_.Get(), DISPID_DOWNLOADCOMPLETE, {});
   if (stopped_) return;

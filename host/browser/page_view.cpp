@@ -369,6 +369,9 @@ void PageView::Command(UINT id) {
     case kCmdRefresh:
       if (browser_) browser_->Refresh();
       break;
+    case kCmdBack:
+      if (window_) window_->GoBack();
+      break;
     default:
       break;  // the rest has no effect in this host
   }

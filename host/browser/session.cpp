@@ -525,6 +525,10 @@ void Session::Command(const std::vector<Token>& t, std::size_t& index) {
     need(1);
     Current().top()->Navigate(Utf16(Address(t[1].text)), VARIANT(), VARIANT(), VARIANT(),
                               VARIANT());
+  } else if (c == "back") {
+    // As the toolbar's Back button: the page shown before, in the same window.
+    if (t.size() > 1) throw ScriptError("back takes no argument");
+    if (!Current().GoBack()) throw Failure("there is no page to go back to");
   } else if (c == "reload") {
     Current().top()->Refresh();
   } else if (c == "close") {
@@ -955,9 +959,16 @@ int Session::Run() {
   TranscriptName(flatPrefix_, "{prefix}");
   TranscriptName("file://" + dir_, "file://$SESSION");
   TranscriptName(dir_, "$SESSION");
-  std::string parent = fs::path(dir_).parent_path().string();
-  if (parent.size() > 1) TranscriptName("file://" + parent, "file://$SESSION/..");
-  if (parent.size() > 1) TranscriptName(parent, "$SESSION/..");
+  // The folders above the session's, for pages that sessions in a subfolder share.
+  std::string up = dir_, ups;
+  for (int level = 0; level < 2; ++level) {
+    up = fs::path(up).parent_path().string();
+    ups += "/..";
+    if (up.size() <= 1) break;
+    TranscriptName("file://" + up, "file://$SESSION" + ups);
+    TranscriptName(up, "$SESSION" + ups);
+    TranscriptName(flatten(up), "{session" + ups + "}");
+  }
   UseVirtualClock(WallTime(std::chrono::seconds(1767348000)));  // 2026-01-02 10:00 UTC
 
   int code = 0;
