@@ -325,6 +325,41 @@ TEST_F(Dragging, AcrossAndBeyondWrappedLines) {
   EXPECT_EQ(Utf8(Selected()), Utf8(nextWord)) << "from the next line's start";
 }
 
+TEST_F(Dragging, MouseEventsGoToTheElementOfTheCharacterUnderThePoint) {
+  RecordingSink sink;
+  std::vector<std::string> targets;
+  sink.onEvent = [&](DISPID, DISPPARAMS* p) {
+    ComPtr<IHTMLEventObj> e;
+    if (p && p->cArgs > 0 && p->rgvarg[0].vt == VT_DISPATCH && p->rgvarg[0].pdispVal)
+      p->rgvarg[0].pdispVal->QueryInterface(IHTMLEventObj::kIID, e.ReleaseAndGetVoidAddress());
+    auto src = e ? e->get_srcElement() : nullptr;
+    targets.push_back(src ? Utf8(src->get_tagName()) : "(none)");
+  };
+  auto doc = w_.top()->get_Document().Query<IHTMLDocument3>();
+  ASSERT_TRUE(doc);
+  ASSERT_TRUE(doc->attachEvent(u"onmouseup", &sink));
+  // A point on a character's far half is nearer the caret after it, yet on that character.
+  struct Case {
+    const char* name;
+    bool after;
+    int dx;
+    const char* want;
+  } cases[] = {
+      {"the first character's near half", false, 1, "B"},
+      {"the last character's far half", true, -1, "B"},
+      {"the blank before", false, -2, "P"},
+      {"the blank after", true, 2, "P"},
+  };
+  for (const auto& c : cases) {
+    POINT p = c.after ? Trailing(u"bold") : Leading(u"bold");
+    targets.clear();
+    host::win::ClickAt(p.x + c.dx, p.y);
+    host::win::PumpMessages();
+    EXPECT_EQ(targets, std::vector<std::string>{c.want}) << c.name;
+  }
+  doc->detachEvent(u"onmouseup", &sink);
+}
+
 // ---- Navigation over http ------------------------------------------------------------
 
 // A bounded http server on 127.0.0.1 with an ephemeral port; serves a few fixed answers.

@@ -242,10 +242,17 @@ std::size_t PageView::CharacterAt(POINT client) {
   if (pieces.empty()) return std::u16string::npos;
   double x = client.x + d->scrollX, y = client.y + d->scrollY;
   double line = LineAt(pieces, y);
+  const Piece* before = nullptr;
   for (const auto& p : pieces) {
-    if (p.baseline != line || x < p.x) continue;
+    if (p.baseline != line) continue;
+    if (x < p.x) {
+      // The blank between two words is drawn by neither, yet the point is on it.
+      std::size_t end = before ? before->pos + before->text.size() : 0;
+      return before && end < p.pos ? end : std::u16string::npos;
+    }
     for (std::size_t i = 0; i < p.text.size(); ++i)
       if (x < p.x + Advance(p, i + 1)) return p.pos + i;
+    before = &p;
   }
   return std::u16string::npos;
 }

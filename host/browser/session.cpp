@@ -597,8 +597,10 @@ void Session::Command(const std::vector<Token>& t, std::size_t& index) {
       std::size_t at = FindText(br, t[1].text, nth);
       PageView* v = Current().ViewOf(br);
       std::size_t len = Utf16(t[1].text).size();
-      // From the first character's leading edge to the last one's trailing edge.
-      if (!v || !v->ScreenCaretOf(at, false, &a) || !v->ScreenCaretOf(at + len, true, &b))
+      // From the first character's leading edge to the last one's trailing edge; the start
+      // is asked again in case bringing the end into view scrolled the page.
+      if (!v || !v->ScreenCaretOf(at, false, &a) || !v->ScreenCaretOf(at + len, true, &b) ||
+          !v->ScreenCaretOf(at, false, &a))
         throw Failure("the text is not shown");
     } else {
       need(4);
