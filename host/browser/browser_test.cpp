@@ -325,6 +325,22 @@ TEST_F(Dragging, AcrossAndBeyondWrappedLines) {
   EXPECT_EQ(Utf8(Selected()), Utf8(nextWord)) << "from the next line's start";
 }
 
+TEST_F(Dragging, BackAtTheStartNothingIsSelected) {
+  POINT a = Leading(u"there."), b = Trailing(u"there.");
+  host::win::MoveMouseTo(a.x, a.y);
+  host::win::PumpMessages();
+  host::win::MouseButton(WM_LBUTTONDOWN, true);
+  host::win::PumpMessages();
+  host::win::MoveMouseTo(b.x, b.y);
+  host::win::PumpMessages();
+  EXPECT_EQ(Utf8(Selected()), "there.");
+  host::win::MoveMouseTo(a.x, a.y);
+  host::win::PumpMessages();
+  host::win::MouseButton(WM_LBUTTONDOWN, false);
+  host::win::PumpMessages();
+  EXPECT_EQ(Utf8(Selected()), "(none)");
+}
+
 TEST_F(Dragging, MouseEventsGoToTheElementOfTheCharacterUnderThePoint) {
   RecordingSink sink;
   std::vector<std::string> targets;

@@ -428,7 +428,11 @@ LRESULT PageView::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!d) return 0;
         if (dragging_) {
           std::size_t pos = PositionAt(pt);
-          if (pos != anchor_) d->SetSelection(std::min(pos, anchor_), std::max(pos, anchor_));
+          // Back at the anchor, nothing is selected any more.
+          if (pos != anchor_)
+            d->SetSelection(std::min(pos, anchor_), std::max(pos, anchor_));
+          else
+            d->ClearSelection();
           InvalidateRect(hwnd, nullptr, TRUE);
         }
         page::Node* n = TargetAt(pt);
