@@ -194,8 +194,8 @@ bool PageView::ScreenCaretOf(std::size_t pos, bool trailing, POINT* pt) {
 namespace {
 
 // The baseline of the line under a document y: the line whose text box holds it, else the nearest.
-template <typename Pieces>
-double LineAt(const Pieces& pieces, double y) {
+template <typename PieceList>
+double LineAt(const PieceList& pieces, double y) {
   double best = 1e18, base = 0;
   for (const auto& p : pieces) {
     double top = p.baseline - p.font.size * 0.8, bottom = p.baseline + p.font.size * 0.25;
