@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "host/browser/browser_window.h"
 #include "host/browser/fetch.h"
+#include "host/browser/page_view.h"
 #include "host/com/activation.h"
 #include "host/win/window_testing.h"
 #include "platform/registry.h"
@@ -176,6 +178,204 @@ TEST(Activation, LibraryLoadedOnceAndUnloadedWhenItSaysSo) {
   host::com::FreeUnusedLibraries();
 }
 
+// ---- Hit testing -----------------------------------------------------------------------
+
+// Drags with the mouse, as a person does, from one screen point to another.
+void DragOnScreen(POINT a, POINT b) {
+  host::win::MoveMouseTo(a.x, a.y);
+  host::win::PumpMessages();
+  host::win::MouseButton(WM_LBUTTONDOWN, true);
+  host::win::PumpMessages();
+  host::win::MoveMouseTo((a.x + b.x) / 2, (a.y + b.y) / 2);
+  host::win::PumpMessages();
+  host::win::MoveMouseTo(b.x, b.y);
+  host::win::PumpMessages();
+  host::win::MouseButton(WM_LBUTTONDOWN, false);
+  host::win::PumpMessages();
+}
+
+class Dragging : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pages = std::string(getenv("MARGINO_TEST_SOURCE_DIR")) + "/tests/pages/";
+    VARIANT none;
+    w_.top()->Navigate(Utf16("file://" + pages + "sentences.html"), none, none, none, none);
+    host::win::PumpMessages();
+    view_ = w_.ViewOf(w_.top());
+    ASSERT_TRUE(view_);
+  }
+  void TearDown() override { w_.Close(); }
+  std::u16string Text() const { return w_.top()->document()->page().BodyText(); }
+  std::size_t Find(const std::u16string& s) const {
+    std::size_t at = Text().find(s);
+    EXPECT_NE(at, std::u16string::npos) << Utf8(s);
+    return at;
+  }
+  // The caret before the first character of s, or after its last.
+  POINT Leading(const std::u16string& s) {
+    POINT p{};
+    EXPECT_TRUE(view_->ScreenCaretOf(Find(s), false, &p)) << Utf8(s);
+    return p;
+  }
+  POINT Trailing(const std::u16string& s) {
+    POINT p{};
+    EXPECT_TRUE(view_->ScreenCaretOf(Find(s) + s.size(), true, &p)) << Utf8(s);
+    return p;
+  }
+  std::u16string Selected() const {
+    auto& d = w_.top()->document()->page().object();
+    if (!d.selectionActive()) return u"(none)";
+    return Text().substr(d.selection().start, d.selection().end - d.selection().start);
+  }
+  // The page window's right edge on the screen.
+  LONG RightEdge() const {
+    RECT r{};
+    GetWindowRect(w_.top()->pageWindow(), &r);
+    return r.right - 3;
+  }
+
+  testing_support::ScopedPrefix prefix_;
+  BrowserWindow w_;
+  PageView* view_ = nullptr;
+};
+
+TEST_F(Dragging, FromALeadingEdgeToATrailingEdgeSelectsThoseCharacters) {
+  // A point at the caret before a text's first character or after its last, moved dx pixels
+  // off it; a point in a blank goes to the nearer word.
+  struct Edge {
+    const char16_t* text;
+    bool after;
+    int dx;
+  };
+  struct Case {
+    const char* name;
+    Edge from, to;
+    const char16_t* want;
+  } cases[] = {
+      {"a sentence's end with its full stop", {u"here.", false, 0}, {u"here.", true, 0}, u"here."},
+      {"a word after a blank", {u"there.", false, 0}, {u"there.", true, 0}, u"there."},
+      {"a sentence from its first word", {u"Look", false, 0}, {u"here.", true, 0}, u"Look here."},
+      {"a word with its comma", {u"word,", false, 0}, {u"word,", true, 0}, u"word,"},
+      {"a paragraph's last word", {u"fence", false, 0}, {u"fence", true, 0}, u"fence"},
+      {"a paragraph's first word", {u"This", false, 0}, {u"This", true, 0}, u"This"},
+      {"a paragraph's last sentence",
+       {u"and the end.", false, 0},
+       {u"and the end.", true, 0},
+       u"and the end."},
+      {"from the blank, nearer the word", {u"there.", false, -1}, {u"there.", true, 0}, u"there."},
+      {"to the blank, nearer the full stop", {u"here.", false, 0}, {u"here.", true, 1}, u"here."},
+      {"backwards", {u"there.", true, 1}, {u"Then", false, -1}, u"Then over there."},
+      {"to beyond a paragraph's end", {u"lonely", false, 0}, {u"fence", true, 60}, u"lonely fence"},
+      {"from before a paragraph's start",
+       {u"This", false, -6},
+       {u"paragraph", true, 0},
+       u"This paragraph"},
+  };
+  for (const auto& c : cases) {
+    auto at = [&](const Edge& e) {
+      POINT p = e.after ? Trailing(e.text) : Leading(e.text);
+      p.x += e.dx;
+      return p;
+    };
+    DragOnScreen(at(c.from), at(c.to));
+    EXPECT_EQ(Utf8(Selected()), Utf8(c.want)) << c.name;
+  }
+}
+
+TEST_F(Dragging, AcrossAndBeyondWrappedLines) {
+  // The first word that wraps: its caret is on a lower line than the word before it.
+  const std::u16string text = Text();
+  std::size_t start = Find(u"A long paragraph");
+  std::size_t prev = start, wrapped = std::u16string::npos;
+  POINT last{};
+  ASSERT_TRUE(view_->ScreenCaretOf(start, false, &last));
+  for (std::size_t i = start; i < text.size() && text[i] != u'\r'; ++i) {
+    if (text[i] != u' ') continue;
+    POINT p{};
+    ASSERT_TRUE(view_->ScreenCaretOf(i + 1, false, &p));
+    if (p.y > last.y) {
+      wrapped = i + 1;
+      break;
+    }
+    prev = i + 1;
+    last = p;
+  }
+  ASSERT_NE(wrapped, std::u16string::npos) << "the paragraph does not wrap";
+  std::size_t end = text.find(u' ', wrapped);
+  std::u16string lastWord = text.substr(prev, wrapped - 1 - prev);
+  std::u16string nextWord = text.substr(wrapped, end - wrapped);
+  POINT a{}, lineEnd{}, b{}, nextStart{};
+  ASSERT_TRUE(view_->ScreenCaretOf(prev, false, &a));
+  ASSERT_TRUE(view_->ScreenCaretOf(wrapped - 1, true, &lineEnd));
+  ASSERT_TRUE(view_->ScreenCaretOf(end, true, &b));
+  ASSERT_TRUE(view_->ScreenCaretOf(wrapped, false, &nextStart));
+  // The blank where the line wraps belongs to neither edge.
+  EXPECT_EQ(lineEnd.y, a.y);
+  EXPECT_GT(nextStart.y, a.y);
+
+  DragOnScreen(a, b);
+  EXPECT_EQ(Utf8(Selected()), Utf8(lastWord + u" " + nextWord)) << "across the wrap";
+  DragOnScreen(a, lineEnd);
+  EXPECT_EQ(Utf8(Selected()), Utf8(lastWord)) << "to the line's last character";
+  DragOnScreen(a, POINT{RightEdge(), a.y});
+  EXPECT_EQ(Utf8(Selected()), Utf8(lastWord)) << "beyond the line's end";
+  DragOnScreen(POINT{RightEdge(), a.y}, b);
+  EXPECT_EQ(Utf8(Selected()), Utf8(u" " + nextWord)) << "from beyond the line's end";
+  DragOnScreen(nextStart, b);
+  EXPECT_EQ(Utf8(Selected()), Utf8(nextWord)) << "from the next line's start";
+}
+
+TEST_F(Dragging, BackAtTheStartNothingIsSelected) {
+  POINT a = Leading(u"there."), b = Trailing(u"there.");
+  host::win::MoveMouseTo(a.x, a.y);
+  host::win::PumpMessages();
+  host::win::MouseButton(WM_LBUTTONDOWN, true);
+  host::win::PumpMessages();
+  host::win::MoveMouseTo(b.x, b.y);
+  host::win::PumpMessages();
+  EXPECT_EQ(Utf8(Selected()), "there.");
+  host::win::MoveMouseTo(a.x, a.y);
+  host::win::PumpMessages();
+  host::win::MouseButton(WM_LBUTTONDOWN, false);
+  host::win::PumpMessages();
+  EXPECT_EQ(Utf8(Selected()), "(none)");
+}
+
+TEST_F(Dragging, MouseEventsGoToTheElementOfTheCharacterUnderThePoint) {
+  RecordingSink sink;
+  std::vector<std::string> targets;
+  sink.onEvent = [&](DISPID, DISPPARAMS* p) {
+    ComPtr<IHTMLEventObj> e;
+    if (p && p->cArgs > 0 && p->rgvarg[0].vt == VT_DISPATCH && p->rgvarg[0].pdispVal)
+      p->rgvarg[0].pdispVal->QueryInterface(IHTMLEventObj::kIID, e.ReleaseAndGetVoidAddress());
+    auto src = e ? e->get_srcElement() : nullptr;
+    targets.push_back(src ? Utf8(src->get_tagName()) : "(none)");
+  };
+  auto doc = w_.top()->get_Document().Query<IHTMLDocument3>();
+  ASSERT_TRUE(doc);
+  ASSERT_TRUE(doc->attachEvent(u"onmouseup", &sink));
+  // A point on a character's far half is nearer the caret after it, yet on that character.
+  struct Case {
+    const char* name;
+    bool after;
+    int dx;
+    const char* want;
+  } cases[] = {
+      {"the first character's near half", false, 1, "B"},
+      {"the last character's far half", true, -1, "B"},
+      {"the blank before", false, -2, "P"},
+      {"the blank after", true, 2, "P"},
+  };
+  for (const auto& c : cases) {
+    POINT p = c.after ? Trailing(u"bold") : Leading(u"bold");
+    targets.clear();
+    host::win::ClickAt(p.x + c.dx, p.y);
+    host::win::PumpMessages();
+    EXPECT_EQ(targets, std::vector<std::string>{c.want}) << c.name;
+  }
+  doc->detachEvent(u"onmouseup", &sink);
+}
+
 // ---- Navigation over http ------------------------------------------------------------
 
 // A bounded http server on 127.0.0.1 with an ephemeral port; serves a few fixed answers.
@@ -205,6 +405,8 @@ class LoopbackServer {
     std::lock_guard l(m_);
     return requests_;
   }
+  // What /linked answers; set before the server is asked.
+  void SetLinkedPage(std::string html) { linkedPage_ = std::move(html); }
 
  private:
   void Serve() {
@@ -244,10 +446,16 @@ class LoopbackServer {
         std::string body =
             "<html><head><title>Loopback</title></head><body><p>caf\xE9 on the loopback</p>"
             "<iframe src=\"/inner\"></iframe></body></html>";
+        std::string type = "text/html; charset=windows-1252";
         if (path == "/inner") body = "<html><body><p>inner frame</p></body></html>";
-        resp =
-            "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: " +
-            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        if (path == "/linked") body = linkedPage_;
+        if (path == "/style.css") {
+          body = "p { color: #0000FF }";
+          type = "text/css";
+        }
+        resp = "HTTP/1.1 200 OK\r\nContent-Type: " + type +
+               "\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\nConnection: close\r\n\r\n" + body;
       }
       send(c, resp.data(), resp.size(), MSG_NOSIGNAL);
       close(c);
@@ -259,6 +467,7 @@ class LoopbackServer {
   std::thread thread_;
   std::mutex m_;
   std::vector<std::string> requests_;
+  std::string linkedPage_;
 };
 
 TEST(Navigation, HttpRedirectCharsetFramesAndEventsInOrder) {
@@ -291,6 +500,37 @@ TEST(Navigation, HttpRedirectCharsetFramesAndEventsInOrder) {
   EXPECT_NE(reqs[0].find("X-Test: yes"), std::string::npos);
   EXPECT_NE(reqs[0].find("a=1&b=2"), std::string::npos);
   w.top()->FindConnectionPoint(DIID_DWebBrowserEvents2)->Unadvise(cookie);
+  w.Close();
+}
+
+TEST(Navigation, AWebPageLoadsItsSheetsFromTheWebOnly) {
+  testing_support::ScopedPrefix prefix;
+  std::string local = prefix.path() + "/local.css";
+  {
+    std::ofstream css(local);
+    css << "p { color: #FF0000 }";
+  }
+  LoopbackServer server;
+  server.SetLinkedPage(
+      "<html><head><link rel=stylesheet href=\"/style.css\">"
+      "<link rel=stylesheet href=\"file://" +
+      local +
+      "\">"
+      "<link rel=stylesheet href=\"" +
+      local + "\"></head><body><p>x</p></body></html>");
+  BrowserWindow w;
+  VARIANT none;
+  w.top()->Navigate(Utf16(server.base() + "/linked"), none, none, none, none);
+  auto doc = w.top()->get_Document().Query<IHTMLDocument2>();
+  ASSERT_TRUE(doc);
+  auto sheets = doc->get_styleSheets();
+  ASSERT_EQ(sheets->get_length(), 3);
+  std::vector<std::u16string> got;
+  for (LONG i = 0; i < 3; ++i) {
+    auto rules = sheets->item(i).Query<IHTMLStyleSheet>()->get_rules();
+    got.push_back(rules->get_length() ? rules->item(0)->get_style()->get_cssText() : u"(empty)");
+  }
+  EXPECT_EQ(got, (std::vector<std::u16string>{u"color: #0000FF", u"(empty)", u"(empty)"}));
   w.Close();
 }
 

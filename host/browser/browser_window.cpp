@@ -9,6 +9,7 @@
 #include "host/browser/transcript.h"
 #include "host/com/activation.h"
 #include "host/page/dom.h"
+#include "host/page/style_sheet.h"
 #include "platform/controls.h"
 #include "platform/gdi.h"
 #include "platform/registry.h"
@@ -49,6 +50,29 @@ LRESULT StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
+bool IsWebAddress(const std::string& url) {
+  auto scheme = url.substr(0, std::min(url.size(), url.find(':')));
+  for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme == "http" || scheme == "https";
+}
+
+// A web page's LINK sheets come from the web and nowhere else; the page model reads a local
+// page's own from files.
+void LoadWebSheets(page::Page& pg, const std::string& address) {
+  if (!IsWebAddress(address)) return;
+  bool loaded = false;
+  for (auto& sheet : pg.model().sheets()) {
+    if (sheet->href.empty() || !sheet->rules.empty()) continue;
+    std::string url = ResolveUrl(address, Utf8(sheet->href));
+    if (!IsWebAddress(url)) continue;
+    FetchResult r = Fetch(url);
+    if (!r.ok || r.status >= 400) continue;
+    page::ParseStyleSheetText(Utf16(r.bytes), sheet.get());
+    loaded = true;
+  }
+  if (loaded) pg.model().StyleChanged();
+}
+
 LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
@@ -63,6 +87,7 @@ LRESULT OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       try {
         if (LOWORD(wParam) == kCmdRefresh) w->top()->Refresh();
         if (LOWORD(wParam) == kCmdStop) w->StopLoading();
+        if (LOWORD(wParam) == kCmdBack) w->GoBack();
       } catch (const ComError&) {
         // A failed reload leaves the page as it was.
       }
@@ -543,6 +568,14 @@ void BrowserWindow::Drain() {
   if (closeRequested_ && !closed_) Close();
 }
 
+bool BrowserWindow::GoBack() {
+  if (closed_ || history_.empty() || historyAt_ == 0) return false;
+  --historyAt_;
+  queue_.push_back({top_, history_[historyAt_], {}, {}, true});
+  if (!navigating_) Drain();
+  return true;
+}
+
 void BrowserWindow::StopLoading() {
   if (!navigating_) return;
   stopped_ = true;
@@ -586,6 +619,14 @@ void BrowserWindow::Run(const Pending& p) {
     top_->Walk([](WebBrowser* w) { w->SetBusy(false); });
     return;
   }
+  if (b == top_.Get() && !p.fromHistory) {
+    // A reload of the page shown is no new step.
+    if (history_.empty() || history_[historyAt_] != b->url()) {
+      if (!history_.empty()) history_.resize(historyAt_ + 1);
+      history_.push_back(b->url());
+      historyAt_ = history_.size() - 1;
+    }
+  }
   FireOnTop(top_.Get(), DISPID_DOWNLOADCOMPLETE, {});
   if (stopped_) return;
   CompleteTree(b);
@@ -624,6 +665,7 @@ bool BrowserWindow::LoadInto(WebBrowser* b, const std::string& url, const std::s
         HtmlEscape(r.error) + "</p></body></html>";
   }
   page::Page pg = page::Page::Load(bytes, Utf16(shown), r.contentType);
+  if (r.ok) LoadWebSheets(pg, shown);
   ComPtr<BrowserDocument> doc(new BrowserDocument(pg));
   // The frames and embedded objects of the new document, in document order.
   std::vector<ComPtr<WebBrowser>> frames;

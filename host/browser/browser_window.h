@@ -49,6 +49,8 @@ class BrowserWindow {
                        const std::u16string& target, const std::string& postData,
                        const std::string& headers);
   void StopLoading();
+  // Goes back to the top page shown before the current one; false when there is none.
+  bool GoBack();
   // Closing: OnQuit, the documents' unload, helper objects detached and released.
   void RequestClose();
   void Close();
@@ -86,6 +88,7 @@ class BrowserWindow {
   struct Pending {
     ComPtr<WebBrowser> browser;
     std::string url, postData, headers;
+    bool fromHistory = false;
   };
   void CreateWindows();
   void LoadHelperObjects();
@@ -116,6 +119,9 @@ class BrowserWindow {
   };
   std::vector<Helper> helpers_;
   std::deque<Pending> queue_;
+  // The top pages shown, oldest first, and which of them is shown.
+  std::vector<std::string> history_;
+  std::size_t historyAt_ = 0;
   bool navigating_ = false;
   bool stopped_ = false;
   bool closed_ = false;

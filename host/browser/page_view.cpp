@@ -132,6 +132,23 @@ double PageView::Advance(const Piece& p, std::size_t chars) {
   return page::SharedFonts().Width(std::u16string_view(p.text).substr(0, chars), p.font);
 }
 
+POINT PageView::ToScreen(double x, double y) {
+  auto* d = doc();
+  if (y < d->scrollY || y > d->scrollY + d->viewportHeight) {
+    int before = d->scrollY;
+    d->scrollY = std::max(0, static_cast<int>(y) - d->viewportHeight / 2);
+    d->ClampScroll();
+    if (d->scrollY != before) {
+      InvalidateRect(hwnd_, nullptr, TRUE);
+      browser_->document()->page().FireEvent({.type = u"scroll"});
+    }
+  }
+  POINT p{static_cast<LONG>(std::lround(x)) - d->scrollX,
+          static_cast<LONG>(std::lround(y)) - d->scrollY};
+  ClientToScreen(hwnd_, &p);
+  return p;
+}
+
 bool PageView::ScreenPointOf(std::size_t pos, POINT* pt) {
   auto* d = doc();
   if (!d || !hwnd_) return false;
@@ -147,22 +164,51 @@ bool PageView::ScreenPointOf(std::size_t pos, POINT* pt) {
   // The middle of the character cell, for a click on it.
   if (pos < hit->pos + hit->text.size())
     x += (Advance(*hit, pos - hit->pos + 1) - Advance(*hit, pos - hit->pos)) / 2;
-  double y = hit->baseline - hit->font.size / 3;
-  if (y < d->scrollY || y > d->scrollY + d->viewportHeight) {
-    int before = d->scrollY;
-    d->scrollY = std::max(0, static_cast<int>(y) - d->viewportHeight / 2);
-    d->ClampScroll();
-    if (d->scrollY != before) {
-      InvalidateRect(hwnd_, nullptr, TRUE);
-      browser_->document()->page().FireEvent({.type = u"scroll"});
-    }
-  }
-  POINT p{static_cast<LONG>(std::lround(x)) - d->scrollX,
-          static_cast<LONG>(std::lround(y)) - d->scrollY};
-  ClientToScreen(hwnd_, &p);
-  *pt = p;
+  *pt = ToScreen(x, hit->baseline - hit->font.size / 3);
   return true;
 }
+
+bool PageView::ScreenCaretOf(std::size_t pos, bool trailing, POINT* pt) {
+  auto* d = doc();
+  if (!d || !hwnd_) return false;
+  auto pieces = Pieces();
+  // The piece that holds the character on the asked side of the caret; a blank there is drawn
+  // by no piece, so the caret then sits at the edge of the piece beside it on the other side.
+  const Piece* hit = nullptr;
+  const Piece* beside = nullptr;
+  for (const auto& p : pieces) {
+    std::size_t end = p.pos + p.text.size();
+    if (trailing ? pos > p.pos && pos <= end : pos >= p.pos && pos < end) {
+      hit = &p;
+      break;
+    }
+    if (trailing ? p.pos >= pos && !beside : end <= pos) beside = &p;
+  }
+  if (!hit) hit = beside;
+  if (!hit) return false;
+  std::size_t k = std::clamp(pos, hit->pos, hit->pos + hit->text.size()) - hit->pos;
+  *pt = ToScreen(hit->x + Advance(*hit, k), hit->baseline - hit->font.size / 3);
+  return true;
+}
+
+namespace {
+
+// The baseline of the line under a document y: the line whose text box holds it, else the nearest.
+template <typename PieceList>
+double LineAt(const PieceList& pieces, double y) {
+  double best = 1e18, base = 0;
+  for (const auto& p : pieces) {
+    double top = p.baseline - p.font.size * 0.8, bottom = p.baseline + p.font.size * 0.25;
+    double dist = y < top ? top - y : y > bottom ? y - bottom : 0;
+    if (dist < best) {
+      best = dist;
+      base = p.baseline;
+    }
+  }
+  return base;
+}
+
+}  // namespace
 
 std::size_t PageView::PositionAt(POINT client) {
   auto* d = doc();
@@ -170,27 +216,45 @@ std::size_t PageView::PositionAt(POINT client) {
   auto pieces = Pieces();
   if (pieces.empty()) return 0;
   double x = client.x + d->scrollX, y = client.y + d->scrollY;
-  // The line under the point: the pieces whose text box holds y, else the nearest.
+  double line = LineAt(pieces, y);
+  // Every character edge of the line is a caret position: the nearest wins, so that a point in
+  // the blank between two words goes to the nearer word and one beyond the line's end stays
+  // after its last character.
   double best = 1e18;
-  double lineBase = 0;
+  std::size_t pos = 0;
   for (const auto& p : pieces) {
-    double top = p.baseline - p.font.size * 0.8, bottom = p.baseline + p.font.size * 0.25;
-    double dist = y < top ? top - y : y > bottom ? y - bottom : 0;
-    if (dist < best) {
-      best = dist;
-      lineBase = p.baseline;
+    if (p.baseline != line) continue;
+    for (std::size_t i = 0; i <= p.text.size(); ++i) {
+      double dist = std::abs(p.x + Advance(p, i) - x);
+      if (dist < best) {
+        best = dist;
+        pos = p.pos + i;
+      }
     }
   }
-  const Piece* chosen = nullptr;
+  return pos;
+}
+
+std::size_t PageView::CharacterAt(POINT client) {
+  auto* d = doc();
+  if (!d) return std::u16string::npos;
+  auto pieces = Pieces();
+  if (pieces.empty()) return std::u16string::npos;
+  double x = client.x + d->scrollX, y = client.y + d->scrollY;
+  double line = LineAt(pieces, y);
+  const Piece* before = nullptr;
   for (const auto& p : pieces) {
-    if (p.baseline != lineBase) continue;
-    if (!chosen || p.x <= x) chosen = &p;
+    if (p.baseline != line) continue;
+    if (x < p.x) {
+      // The blank between two words is drawn by neither, yet the point is on it.
+      std::size_t end = before ? before->pos + before->text.size() : 0;
+      return before && end < p.pos ? end : std::u16string::npos;
+    }
+    for (std::size_t i = 0; i < p.text.size(); ++i)
+      if (x < p.x + Advance(p, i + 1)) return p.pos + i;
+    before = &p;
   }
-  std::size_t i = 0;
-  while (i < chosen->text.size() &&
-         chosen->x + (Advance(*chosen, i) + Advance(*chosen, i + 1)) / 2 < x)
-    ++i;
-  return chosen->pos + i;
+  return std::u16string::npos;
 }
 
 page::Node* PageView::NodeAt(std::size_t pos) const {
@@ -202,6 +266,12 @@ page::Node* PageView::NodeAt(std::size_t pos) const {
   return n ? n : d->doc().body();
 }
 
+page::Node* PageView::TargetAt(POINT client) {
+  // The element of the character under the point; off the text, that of the nearest caret.
+  std::size_t at = CharacterAt(client);
+  return NodeAt(at != std::u16string::npos ? at : PositionAt(client));
+}
+
 void PageView::FireMouse(const char16_t* type, POINT client, LONG button, WPARAM keys) {
   auto* d = doc();
   if (!d) return;
@@ -209,7 +279,7 @@ void PageView::FireMouse(const char16_t* type, POINT client, LONG button, WPARAM
   ClientToScreen(hwnd_, &screen);
   page::EventInit e;
   e.type = type;
-  e.target = NodeAt(PositionAt(client));
+  e.target = TargetAt(client);
   e.button = button;
   e.ctrl = (keys & MK_CONTROL) != 0;
   e.shift = (keys & MK_SHIFT) != 0;
@@ -306,6 +376,9 @@ void PageView::Command(UINT id) {
     case kCmdRefresh:
       if (browser_) browser_->Refresh();
       break;
+    case kCmdBack:
+      if (window_) window_->GoBack();
+      break;
     default:
       break;  // the rest has no effect in this host
   }
@@ -353,12 +426,16 @@ LRESULT PageView::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       case WM_MOUSEMOVE: {
         auto* d = doc();
         if (!d) return 0;
-        std::size_t pos = PositionAt(pt);
         if (dragging_) {
-          if (pos != anchor_) d->SetSelection(std::min(pos, anchor_), std::max(pos, anchor_));
+          std::size_t pos = PositionAt(pt);
+          // Back at the anchor, nothing is selected any more.
+          if (pos != anchor_)
+            d->SetSelection(std::min(pos, anchor_), std::max(pos, anchor_));
+          else
+            d->ClearSelection();
           InvalidateRect(hwnd, nullptr, TRUE);
         }
-        page::Node* n = NodeAt(pos);
+        page::Node* n = TargetAt(pt);
         if (n != hover_.get()) {
           if (hover_) {
             page::EventInit e;

@@ -30,9 +30,13 @@ class PageView {
   WebBrowser* browser() const { return browser_.Get(); }
   void SetBrowser(WebBrowser* b) { browser_ = b; }
 
-  // The text position's point on the screen, scrolling it into view first.
+  // The middle of the character at a text position on the screen, scrolling it into view first.
   bool ScreenPointOf(std::size_t pos, POINT* pt);
-  // The text position nearest a client point.
+  // The caret at a text position on the screen, scrolling it into view first: the leading edge
+  // of the character at pos, or with trailing the trailing edge of the character before it
+  // (which differ where a line wraps between the two).
+  bool ScreenCaretOf(std::size_t pos, bool trailing, POINT* pt);
+  // The caret position nearest a client point, on the line under it.
   std::size_t PositionAt(POINT client);
   // Scrolls by pixels (positive: down) and fires the window's scroll event.
   void ScrollBy(int dy);
@@ -49,10 +53,15 @@ class PageView {
   };
   std::vector<Piece> Pieces() const;
   static double Advance(const Piece& p, std::size_t chars);
+  // Scrolls a document point into view and answers it on the screen.
+  POINT ToScreen(double x, double y);
+  // The character whose cell holds a client point; npos when the point is on none.
+  std::size_t CharacterAt(POINT client);
   page::DocumentObject* doc() const;
   void Paint();
   void FireMouse(const char16_t* type, POINT client, LONG button, WPARAM keys);
   page::Node* NodeAt(std::size_t pos) const;
+  page::Node* TargetAt(POINT client);
   void ContextMenu(POINT client);
   void Command(UINT id);
 

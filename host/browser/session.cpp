@@ -525,6 +525,10 @@ void Session::Command(const std::vector<Token>& t, std::size_t& index) {
     need(1);
     Current().top()->Navigate(Utf16(Address(t[1].text)), VARIANT(), VARIANT(), VARIANT(),
                               VARIANT());
+  } else if (c == "back") {
+    // As the toolbar's Back button: the page shown before, in the same window.
+    if (t.size() > 1) throw ScriptError("back takes no argument");
+    if (!Current().GoBack()) throw Failure("there is no page to go back to");
   } else if (c == "reload") {
     Current().top()->Refresh();
   } else if (c == "close") {
@@ -593,11 +597,11 @@ void Session::Command(const std::vector<Token>& t, std::size_t& index) {
       std::size_t at = FindText(br, t[1].text, nth);
       PageView* v = Current().ViewOf(br);
       std::size_t len = Utf16(t[1].text).size();
-      if (!v || !v->ScreenPointOf(at, &a) || !v->ScreenPointOf(at + len, &b))
+      // From the first character's leading edge to the last one's trailing edge; the start
+      // is asked again in case bringing the end into view scrolled the page.
+      if (!v || !v->ScreenCaretOf(at, false, &a) || !v->ScreenCaretOf(at + len, true, &b) ||
+          !v->ScreenCaretOf(at, false, &a))
         throw Failure("the text is not shown");
-      // Points at the character cells' left edges: the start and just past the end.
-      a.x -= 4;
-      b.x -= 4;
     } else {
       need(4);
       a = {std::stoi(t[1].text), std::stoi(t[2].text)};
@@ -957,9 +961,16 @@ int Session::Run() {
   TranscriptName(flatPrefix_, "{prefix}");
   TranscriptName("file://" + dir_, "file://$SESSION");
   TranscriptName(dir_, "$SESSION");
-  std::string parent = fs::path(dir_).parent_path().string();
-  if (parent.size() > 1) TranscriptName("file://" + parent, "file://$SESSION/..");
-  if (parent.size() > 1) TranscriptName(parent, "$SESSION/..");
+  // The folders above the session's, for pages that sessions in a subfolder share.
+  std::string up = dir_, ups;
+  for (int level = 0; level < 2; ++level) {
+    up = fs::path(up).parent_path().string();
+    ups += "/..";
+    if (up.size() <= 1) break;
+    TranscriptName("file://" + up, "file://$SESSION" + ups);
+    TranscriptName(up, "$SESSION" + ups);
+    TranscriptName(flatten(up), "{session" + ups + "}");
+  }
   UseVirtualClock(WallTime(std::chrono::seconds(1767348000)));  // 2026-01-02 10:00 UTC
 
   int code = 0;

@@ -6,6 +6,7 @@
 #include "host/page/css.h"
 #include "host/page/page.h"
 #include "host/page/painter.h"
+#include "host/page/style_sheet.h"
 
 namespace page {
 namespace {
@@ -170,6 +171,56 @@ TEST(StyleSheets, LinkedFileSheetsCount) {
   EXPECT_EQ(s->get_rules()->item(2)->get_selectorText(), u"em");
   // The http sheet is listed but empty: the browser brings those.
   EXPECT_EQ(sheets->item(1).Query<IHTMLStyleSheet>()->get_rules()->get_length(), 0);
+}
+
+TEST(StyleSheets, LinkedSheetsComeOnlyFromThePagesOwnKindOfAddress) {
+  struct Case {
+    const char *page, *href, *want;
+  } cases[] = {
+      {"file:///d/p/index.html", "s.css", "/d/p/s.css"},
+      {"file:///d/p/index.html", "../s.css?v=2#top", "/d/s.css"},
+      {"file:///d/p/index.html", "/e/s.css", "/e/s.css"},
+      {"file:///d/p/index.html", "file:///e/a%20b.css", "/e/a b.css"},
+      {"file:///d/p/index.html", "FILE://localhost/e/s.css", "/e/s.css"},
+      {"file://localhost/d/p/index.html", "s.css", "/d/p/s.css"},
+      {"file:///d/p/index.html", "http://h/s.css", ""},
+      {"file:///d/p/index.html", "//server/share/s.css", ""},
+      {"file:///d/p/index.html", "file://server/share/s.css", ""},
+      {"file:///d/p/index.html", "javascript:alert(1)", ""},
+      {"file:///d/p/index.html", "", ""},
+      {"file:///d/p/index.html", "sub/", ""},
+      {"http://h/p/index.html", "file:///etc/passwd", ""},
+      {"http://h/p/index.html", "/etc/passwd", ""},
+      {"http://h/p/index.html", "s.css", ""},
+      {"https://h/p/index.html", "FILE:///etc/passwd", ""},
+      {"https://h/p/index.html", "//localhost/etc/passwd", ""},
+      {"about:blank", "/etc/passwd", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(LinkedSheetFile(c.page, c.href), c.want) << c.page << " links " << c.href;
+}
+
+TEST(StyleSheets, AWebPageReadsNoLocalSheet) {
+  std::string dir = ::testing::TempDir();
+  {
+    std::ofstream css(dir + "page_local.css");
+    css << "p { color: #654321 }";
+  }
+  std::string link = "<link rel=stylesheet href=\"";
+  std::string html = "<html><head>" + link + "file://" + dir + "page_local.css\">" + link + dir +
+                     "page_local.css\">" + link + "page_local.css\"></head><body><p>x</p>";
+  Page web = Page::Load(html, u"http://example.invalid/index.html");
+  ComPtr<IHTMLStyleSheetsCollection> sheets = web.document()->get_styleSheets();
+  ASSERT_EQ(sheets->get_length(), 3);
+  for (LONG i = 0; i < 3; ++i)
+    EXPECT_EQ(sheets->item(i).Query<IHTMLStyleSheet>()->get_rules()->get_length(), 0) << i;
+  // The same links in a local page load.
+  Page local =
+      Page::Load(html, u"file://" + std::u16string(dir.begin(), dir.end()) + u"index.html");
+  sheets = local.document()->get_styleSheets();
+  ASSERT_EQ(sheets->get_length(), 3);
+  for (LONG i = 0; i < 3; ++i)
+    EXPECT_EQ(sheets->item(i).Query<IHTMLStyleSheet>()->get_rules()->get_length(), 1) << i;
 }
 
 }  // namespace

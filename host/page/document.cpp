@@ -280,15 +280,9 @@ void Document::CollectSheets() {
       auto sheet = std::make_shared<StyleSheet>();
       sheet->href = *href;
       if (auto* t = n->GetAttr(u"title")) sheet->title = *t;
-      // Only local files load here; the browser brings http.
-      std::string path = Utf16ToUtf8(*href);
-      std::string base = Utf16ToUtf8(url_);
-      if (path.rfind("file://", 0) == 0)
-        path = path.substr(7);
-      else if (path.find("://") == std::string::npos && base.rfind("file://", 0) == 0 &&
-               (path.empty() || path[0] != '/'))
-        path = base.substr(7, base.rfind('/') - 7 + 1) + path;
-      if (path.find("://") == std::string::npos) {
+      // Only local files load here, for a local page; the browser brings http(s) for its own.
+      std::string path = LinkedSheetFile(Utf16ToUtf8(url_), Utf16ToUtf8(*href));
+      if (!path.empty()) {
         std::ifstream f(path, std::ios::binary);
         if (f) {
           std::stringstream ss;

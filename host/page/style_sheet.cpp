@@ -1,10 +1,64 @@
 // Splitting sheet text into rules and declarations.
 #include "host/page/style_sheet.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace page {
 namespace {
+
+std::string LowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+
+// The scheme of an address in lower case; empty for a relative reference.
+std::string SchemeOf(const std::string& url) {
+  std::size_t colon = url.find(':');
+  if (colon == std::string::npos || colon == 0) return {};
+  for (std::size_t i = 0; i < colon; ++i) {
+    char c = url[i];
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter && (i == 0 || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')))
+      return {};
+  }
+  return LowerAscii(url.substr(0, colon));
+}
+
+std::string PercentDecoded(const std::string& s) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string r;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
+      r += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
+      i += 2;
+    } else {
+      r += s[i];
+    }
+  }
+  return r;
+}
+
+// The path part of a file: address after its scheme, or of a reference without one: without
+// query and fragment, percent-decoded. None for another host's file.
+std::optional<std::string> FilePart(std::string ref) {
+  ref.resize(std::min(ref.size(), ref.find_first_of("?#")));
+  if (ref.rfind("//", 0) == 0) {
+    std::size_t slash = std::min(ref.find('/', 2), ref.size());
+    std::string host = LowerAscii(ref.substr(2, slash - 2));
+    if (!host.empty() && host != "localhost") return std::nullopt;
+    ref = slash == ref.size() ? "/" : ref.substr(slash);
+  }
+  return PercentDecoded(ref);
+}
 
 std::u16string_view Trim(std::u16string_view s) {
   auto sp = [](char16_t c) {
@@ -106,6 +160,24 @@ void ParseStyleSheetText(std::u16string_view css, StyleSheet* sheet) {
     }
     i = close + 1;
   }
+}
+
+// A page loads style sheets only from its own kind of address: a page from the web never reads a
+// local file, and a local page reads nothing but local files.
+std::string LinkedSheetFile(const std::string& page, const std::string& href) {
+  if (SchemeOf(page) != "file" || href.empty()) return {};
+  std::string scheme = SchemeOf(href);
+  if (!scheme.empty() && scheme != "file") return {};
+  std::optional<std::string> path = FilePart(scheme.empty() ? href : href.substr(5));
+  if (!path) return {};
+  if (path->empty() || (*path)[0] != '/') {
+    if (!scheme.empty()) return {};  // "file:name" places nothing
+    std::optional<std::string> base = FilePart(page.substr(5));
+    if (!base || base->empty() || (*base)[0] != '/') return {};
+    path = base->substr(0, base->rfind('/') + 1) + *path;
+  }
+  if (path->back() == '/') return {};
+  return std::filesystem::path(*path).lexically_normal().string();
 }
 
 }  // namespace page

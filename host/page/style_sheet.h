@@ -22,5 +22,9 @@ struct StyleSheet {
 void ParseStyleSheetText(std::u16string_view css, StyleSheet* sheet);
 // Declarations as they read back: "name: value; name: value".
 std::u16string NormalizeDeclarations(std::u16string_view css);
+// The local file that a LINK with this href loads its sheet from, for a page at this address:
+// empty unless both are file: addresses (or the href a path relative to a file: page), or when
+// the file is on another host.
+std::string LinkedSheetFile(const std::string& page, const std::string& href);
 
 }  // namespace page
