@@ -60,6 +60,20 @@ bool IsNavigableAddress(const std::u16string& address) {
   return false;
 }
 
+// A received annotation file is opened from disk; in a page of the web the
+// same METAs would let any site send the browser on and fill the model.
+bool IsFileAddress(const std::u16string& address) {
+  static constexpr std::u16string_view kScheme = u"file:";
+  if (address.size() < kScheme.size()) return false;
+  for (std::size_t i = 0; i < kScheme.size(); ++i) {
+    const char16_t c = address[i] >= u'A' && address[i] <= u'Z'
+                           ? static_cast<char16_t>(address[i] + 32)
+                           : address[i];
+    if (c != kScheme[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 HRESULT TMarker::Create(REFIID riid, void** ppv) {
@@ -75,16 +89,10 @@ TMarker::TMarker() {
 }
 
 TMarker::~TMarker() {
+  // Released without SetSite(null): no hook may stay bound to a freed marker.
+  detach();
   for (TUnloadConnector* c : connectors_) c->markerGone();
-  ThreadState& ts = CurrentThreadState();
-  if (currentDoc && ts.hoverDoc == currentDoc.get()) {
-    ts.hoverDoc = nullptr;
-    ts.hoverElement = nullptr;
-  }
-  if (currentDoc && currentDoc->popup) currentDoc->popup->close();
-  // A marker that was never detached still makes its last save.
-  if (currentDoc) currentDoc->saveUnsavedPages();
-  currentDoc.reset();
+  releaseModel();
   if (noteFont) DeleteObject(reinterpret_cast<HGDIOBJ>(noteFont));
   OleUninitialize();
   ServerCounts::ObjectDestroyed();
@@ -100,12 +108,19 @@ HRESULT TMarker::QueryInterface(REFIID riid, void** ppv) {
     *ppv = static_cast<IDispatch*>(this);
   else if (riid == IDropTarget::kIID)
     *ppv = static_cast<IDropTarget*>(this);
+  else if (riid == IID_ISupportErrorInfo)
+    *ppv = static_cast<ISupportErrorInfo*>(this);
   else {
     *ppv = nullptr;
     return E_NOINTERFACE;
   }
   AddRef();
   return S_OK;
+}
+
+HRESULT TMarker::InterfaceSupportsErrorInfo(REFIID riid) {
+  ComPtr<IUnknown> answered;
+  return QueryInterface(riid, answered.ReleaseAndGetVoidAddress()) == S_OK ? S_OK : S_FALSE;
 }
 
 ULONG TMarker::AddRef() { return ++refs_; }
@@ -116,11 +131,26 @@ ULONG TMarker::Release() {
   return r;
 }
 
+void TMarker::releaseModel() {
+  ThreadState& ts = CurrentThreadState();
+  if (currentDoc && ts.hoverDoc == currentDoc.get()) {
+    if (ts.hoverTimer) KillTimer(nullptr, ts.hoverTimer);
+    ts.hoverTimer = 0;
+    ts.hoverDoc = nullptr;
+    ts.hoverElement = nullptr;
+  }
+  if (currentDoc && currentDoc->popup) currentDoc->popup->close();
+  // Pages handed back by their connectors may have left annotations unsaved.
+  if (currentDoc) currentDoc->saveUnsavedPages();
+  currentDoc.reset();
+}
+
 void TMarker::initSiteState() {
   browserQuitting = barVisible = topDocumentComplete = false;
   markerPen = notePen = bothPens = false;
   setupPending = hookPending = true;
   attachedUrls.clear();
+  releaseModel();
   currentDoc =
       std::make_unique<myDoc>(this, SystemCreationDefaults([this] { return languageBase; }));
   currentDocRef = currentDoc.get();
@@ -147,6 +177,10 @@ HRESULT TMarker::SetSite(IUnknown* newSite) {
 }
 
 HRESULT TMarker::attach(IUnknown* newSite) {
+  // A new site while one is held: let go of the old one exactly as
+  // SetSite(null) does, and hand the old pages back before their model goes.
+  detach();
+  for (TUnloadConnector* c : std::vector<TUnloadConnector*>(connectors_)) c->leaveMarker();
   initSiteState();
   site = newSite;
   ComPtr<IServiceProvider> provider = site.Query<IServiceProvider>();
@@ -189,14 +223,14 @@ HRESULT TMarker::attach(IUnknown* newSite) {
 void TMarker::detach() {
   // The window closes: annotations whose save failed get a last try.
   if (currentDoc) currentDoc->saveUnsavedPages();
+  // A hook installed after ours keeps its place: the previous procedure goes
+  // back only while our stub is on top.
   if (frameStub) {
-    SetWindowProc(frameWindow, frameWndProc);
-    FreeWndProcStub(frameStub);
+    HookRelay::Unhook(std::move(frameHook_), frameWindow, frameWndProc);
     frameStub = nullptr;
   }
   if (toolbarOwnerStub) {
-    SetWindowProc(toolbarOwnerWindow_, toolbarOwnerWndProc);
-    FreeWndProcStub(toolbarOwnerStub);
+    HookRelay::Unhook(std::move(toolbarOwnerHook_), toolbarOwnerWindow_, toolbarOwnerWndProc);
     toolbarOwnerStub = nullptr;
   }
   if (eventsPoint && eventsCookie) {
@@ -328,7 +362,8 @@ void TMarker::firstDocumentSetup() {
   if (!setupPending) return;
   setupPending = false;
   if (IsWindow(frameWindow)) {
-    frameStub = CreateWndProcStub(StubMethodOf<&TMarker::frameWindowProc>, this);
+    frameHook_ = std::make_unique<HookRelay>(StubMethodOf<&TMarker::frameWindowProc>, this);
+    frameStub = frameHook_->stub();
     frameWndProc = SetWindowProc(frameWindow, frameStub);
   }
   // The toolbar buttons are added here once the toolbar commands exist.
@@ -413,7 +448,10 @@ bool TMarker::readAnnotationMeta(IWebBrowser2* browser) {
   std::u16string info, base;
   ComPtr<IHTMLDocument3> document;
   try {
-    document = browser->get_Document().Query<IHTMLDocument3>();
+    ComPtr<IDispatch> page = browser->get_Document();
+    ComPtr<IHTMLDocument2> ownAddress = page.Query<IHTMLDocument2>();
+    if (!ownAddress || !IsFileAddress(ownAddress->get_URL())) return false;
+    document = page.Query<IHTMLDocument3>();
     if (!document) return false;
     ComPtr<IEnumVARIANT> metas =
         document->getElementsByTagName(u"META")->get__newEnum().Query<IEnumVARIANT>();
@@ -506,7 +544,8 @@ void TMarker::connectorDestroyed(TUnloadConnector* c) {
 }
 
 WNDPROC TMarker::MakeWndProc() {
-  toolbarOwnerStub = CreateWndProcStub(StubMethodOf<&TMarker::toolbarOwnerProc>, this);
+  toolbarOwnerHook_ = std::make_unique<HookRelay>(StubMethodOf<&TMarker::toolbarOwnerProc>, this);
+  toolbarOwnerStub = toolbarOwnerHook_->stub();
   return toolbarOwnerStub;
 }
 
@@ -534,7 +573,7 @@ LRESULT TMarker::toolbarOwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
         break;
       case WM_DESTROY: {
         SetWindowProc(hwnd, toolbarOwnerWndProc);
-        FreeWndProcStub(toolbarOwnerStub);
+        toolbarOwnerHook_.reset();
         toolbarOwnerStub = nullptr;
         LRESULT r = CallWindowProc(previous, hwnd, msg, wParam, lParam);
         toolbarOwnerWndProc = nullptr;
@@ -558,7 +597,7 @@ LRESULT TMarker::frameWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     switch (msg) {
       case WM_DESTROY: {
         SetWindowProc(hwnd, frameWndProc);
-        FreeWndProcStub(frameStub);
+        frameHook_.reset();
         frameStub = nullptr;
         return CallWindowProc(previous, hwnd, msg, wParam, lParam);
       }

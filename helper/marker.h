@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bar/barutil.h"
+#include "helper/hook_relay.h"
 #include "model/marker_side.h"
 #include "model/my_doc.h"
 #include "platform/browser.h"
@@ -22,6 +23,7 @@ class TMarker final : public ISubclassClient,
                       public IObjectWithSite,
                       public IDispatch,
                       public IDropTarget,
+                      public ISupportErrorInfo,
                       public MarkerSide {
  public:
   // Makes a marker and answers the interface asked for (the class factory's work).
@@ -55,6 +57,9 @@ class TMarker final : public ISubclassClient,
   HRESULT DragOver(DWORD, POINTL, DWORD*) override { return E_NOTIMPL; }
   HRESULT DragLeave() override { return E_NOTIMPL; }
   HRESULT Drop(IDataObject*, DWORD, POINTL, DWORD*) override { return E_NOTIMPL; }
+
+  // ISupportErrorInfo: every interface the marker answers for may report errors.
+  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
 
   // MarkerSide
   HWND toolbarOwnerWindow() override { return toolbarOwnerWindow_; }
@@ -119,6 +124,9 @@ class TMarker final : public ISubclassClient,
   void initSiteState();
   HRESULT attach(IUnknown* newSite);
   void detach();
+  // The model goes (a new site, or the marker's end): the pages it serves
+  // leave its care and nothing points at it any more.
+  void releaseModel();
   void onNavigateComplete(IDispatch* browser);
   void onDocumentComplete(IDispatch* browser);
   void hookDocumentWindow(IDispatch* browser);
@@ -135,4 +143,7 @@ class TMarker final : public ISubclassClient,
 
   std::atomic<ULONG> refs_{0};
   std::vector<TUnloadConnector*> connectors_;  // not owned
+  // The stubs installed as frameStub and toolbarOwnerStub.
+  std::unique_ptr<HookRelay> frameHook_;
+  std::unique_ptr<HookRelay> toolbarOwnerHook_;
 };

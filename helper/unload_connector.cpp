@@ -41,13 +41,17 @@ void TUnloadConnector::Create(IWebBrowser2* browser, TMarker* marker) {
   c->start();
 }
 
+std::atomic<int> TUnloadConnector::live_{0};
+
 TUnloadConnector::TUnloadConnector(IWebBrowser2* browser, TMarker* marker)
     : browser_(browser), marker_(marker) {
+  ++live_;
   marker_->connectorCreated(this);
 }
 
 TUnloadConnector::~TUnloadConnector() {
   if (marker_) marker_->connectorDestroyed(this);
+  --live_;
 }
 
 HRESULT TUnloadConnector::QueryInterface(REFIID riid, void** ppv) {
@@ -71,13 +75,60 @@ ULONG TUnloadConnector::Release() {
 
 void TUnloadConnector::start() {
   self_ = ComPtr<TUnloadConnector>(this);
-  myDoc& doc = *marker_->currentDoc;
-  doc.loadPage(WideToAnsi(browser_->get_LocationURL()));
+  try {
+    setUp();
+  } catch (...) {
+    // Before the page counts as attached nothing may stay behind: a later
+    // DocumentComplete starts over with a new connector.
+    if (!attached_) abandonSetUp();
+    if (!unloadSubscribed_) self_ = nullptr;
+    throw;
+  }
+  // Without the unload subscription nothing would ever end the self-reference.
+  if (!unloadSubscribed_) self_ = nullptr;
+}
+
+void TUnloadConnector::setUp() {
+  const std::string address = WideToAnsi(browser_->get_LocationURL());
+  marker_->currentDoc->loadPage(address);
+  loadedAddress_ = address;
   if (ComPtr<IHTMLDocument2> document = browser_->get_Document().Query<IHTMLDocument2>())
     attachEvents(document.Get());
   if (!marker_) return;
   marker_->addAttached(WideToAnsi(browser_->get_LocationURL()));
+  attached_ = true;
   restorePage(*marker_->currentDoc, browser_->get_LocationURL(), browser_.Get());
+}
+
+void TUnloadConnector::abandonSetUp() {
+  try {
+    detachEvents();
+    unloadSubscribed_ = false;
+  } catch (...) {
+    // Subscriptions that could not be dropped keep the connector until the page goes.
+  }
+  // The annotations read for the page leave the model again, or the next
+  // attempt would read them a second time.
+  if (marker_ && !loadedAddress_.empty()) {
+    try {
+      marker_->currentDoc->savePage(loadedAddress_, true, false);
+    } catch (...) {
+    }
+  }
+}
+
+void TUnloadConnector::leaveMarker() {
+  ComPtr<TUnloadConnector> keep(this);
+  if (!marker_) return;
+  try {
+    detachAndSave();
+    unloadSubscribed_ = false;
+  } catch (...) {
+    // The page is let go all the same.
+  }
+  marker_->connectorDestroyed(this);
+  marker_ = nullptr;
+  self_ = nullptr;
 }
 
 void TUnloadConnector::attachEvents(IHTMLDocument2* document) {
@@ -90,7 +141,7 @@ void TUnloadConnector::attachEvents(IHTMLDocument2* document) {
       if (ComPtr<IHTMLWindow2> window = document->get_parentWindow()) {
         if (ComPtr<IHTMLWindow3> window3 = window.Query<IHTMLWindow3>()) {
           window3->attachEvent(u"onscroll", sink);
-          window3->attachEvent(u"onunload", sink);
+          unloadSubscribed_ = window3->attachEvent(u"onunload", sink);
         }
       }
       for (const char16_t* name : {u"onkeypress", u"onmouseup", u"onmouseover", u"onmouseout"})
@@ -195,7 +246,13 @@ void TUnloadConnector::onScroll() {
 }
 
 void TUnloadConnector::onUnload() {
-  detachAndSave();
+  // The page goes whatever fails on the way, and the self-reference with it.
+  try {
+    detachAndSave();
+  } catch (...) {
+    self_ = nullptr;
+    throw;
+  }
   self_ = nullptr;
 }
 

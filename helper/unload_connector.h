@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "platform/browser.h"
 #include "platform/com.h"
@@ -31,12 +32,20 @@ class TUnloadConnector final : public IDispatch {
 
   // The marker is going away: the connector stops using it.
   void markerGone() { marker_ = nullptr; }
+  // The marker takes a new site and a new model: the page leaves its care
+  // now, as at an unload, and the connector stops using it.
+  void leaveMarker();
+
+  // Connectors alive on any thread.
+  static int LiveCount() { return live_; }
 
  private:
   TUnloadConnector(IWebBrowser2* browser, TMarker* marker);
   ~TUnloadConnector();
 
   void start();
+  void setUp();
+  void abandonSetUp();
   void attachEvents(IHTMLDocument2* document);
   void onMouseUp(IHTMLEventObj* event);
   void onKeyPress(IHTMLEventObj* event);
@@ -51,4 +60,8 @@ class TUnloadConnector final : public IDispatch {
   ComPtr<IWebBrowser2> browser_;
   TMarker* marker_;                // not owned
   ComPtr<TUnloadConnector> self_;  // the reference that lasts until the unload
+  bool unloadSubscribed_ = false;  // only then does an unload end self_
+  std::string loadedAddress_;      // set once the page's annotations are in the model
+  bool attached_ = false;          // the address is in the marker's attachedUrls
+  static std::atomic<int> live_;
 };

@@ -360,6 +360,17 @@ struct IEnumUnknown : IUnknown {
   ~IEnumUnknown() = default;
 };
 
+// Whether an object's interface may report rich error information: S_OK for
+// an interface that does, S_FALSE for any other.
+struct ISupportErrorInfo : IUnknown {
+  static constexpr IID kIID = MakeGuid("{DF0B3D60-548F-101B-8E65-08002B2BB79D}");
+  virtual HRESULT InterfaceSupportsErrorInfo(REFIID riid) = 0;
+
+ protected:
+  ~ISupportErrorInfo() = default;
+};
+inline constexpr IID IID_ISupportErrorInfo = ISupportErrorInfo::kIID;
+
 struct IClassFactory : IUnknown {
   static constexpr IID kIID = MakeGuid("{00000001-0000-0000-C000-000000000046}");
   virtual HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) = 0;

@@ -56,6 +56,8 @@ inline constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
 inline constexpr DWORD ERROR_CLASS_DOES_NOT_EXIST = 1411;
 inline constexpr DWORD ERROR_CLASS_HAS_WINDOWS = 1412;
 inline constexpr DWORD ERROR_INVALID_PARAMETER_WIN = 87;
+// Window procedures nested too deeply on one thread (SendMessage, CallWindowProc).
+inline constexpr DWORD ERROR_STACK_OVERFLOW = 1001;
 inline constexpr DWORD ERROR_MENU_ITEM_NOT_FOUND = 1456;
 
 // The last error of a window, menu or drawing call on this thread.

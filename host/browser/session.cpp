@@ -884,8 +884,8 @@ void Session::Command(const std::vector<Token>& t, std::size_t& index) {
     need(1);
     host::win::PaintAll();
     // Relative to where the session started: the system may change the current folder.
-    std::string png =
-        fs::path(t[1].text).is_absolute() ? t[1].text : (fs::path(startDir_) / t[1].text).string();
+    const std::string path = Expand(t[1].text);
+    std::string png = fs::path(path).is_absolute() ? path : (fs::path(startDir_) / path).string();
     if (!host::win::WriteDesktopPng(png)) throw Failure("cannot write " + t[1].text);
     Transcript("screenshot " + t[1].text);
   } else {

@@ -88,7 +88,12 @@ void ProcessIncomingSent(Lock& lock, Queue& self) {
     if (it != D().windows.end()) proc = it->second->proc;
     lock.unlock();
     self.inSend++;
-    LRESULT r = proc ? CallWindowProc(proc, s->hwnd, s->msg, s->wParam, s->lParam) : 0;
+    LRESULT r = 0;
+    // Refused here, the sender learns why from its own last error.
+    if (AtProcedureNestingLimit())
+      s->error = ERROR_STACK_OVERFLOW;
+    else if (proc)
+      r = CallWindowProc(proc, s->hwnd, s->msg, s->wParam, s->lParam);
     self.inSend--;
     lock.lock();
     s->result = r;
@@ -220,7 +225,7 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   if (!w->queue->alive) return 0;
   auto s = std::make_shared<SentMessage>(
-      SentMessage{hwnd, msg, wParam, lParam, 0, false, true, nullptr});
+      SentMessage{hwnd, msg, wParam, lParam, 0, false, true, nullptr, 0});
   s->sender = self;
   w->queue->sent.push_back(s);
   Wake(*w->queue);
@@ -231,6 +236,7 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     self->cv.wait(lock);
   }
+  if (s->error) SetError(s->error);
   return s->result;
 }
 
@@ -260,7 +266,7 @@ BOOL SendNotifyMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Lock lock(d.mutex);
   if (!w->queue->alive) return FALSE;
   auto s = std::make_shared<SentMessage>(
-      SentMessage{hwnd, msg, wParam, lParam, 0, false, true, nullptr});
+      SentMessage{hwnd, msg, wParam, lParam, 0, false, true, nullptr, 0});
   s->wait = false;
   w->queue->sent.push_back(s);
   Wake(*w->queue);

@@ -26,9 +26,14 @@ Desktop& D() {
 
 namespace {
 thread_local DWORD tLastError = 0;
-}
+// Procedures running on this thread, counted without the desktop's lock: a
+// procedure sent from another thread nests on the receiving thread's stack.
+thread_local int tProcedureDepth = 0;
+}  // namespace
 
 void SetError(DWORD code) { tLastError = code; }
+
+bool AtProcedureNestingLimit() { return tProcedureDepth >= kMaxProcedureNesting; }
 
 std::shared_ptr<Window> FindWindowPtr(HWND hwnd) {
   auto& d = D();
@@ -282,6 +287,10 @@ WNDPROC DefWindowProcPtr() {
 }
 
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (AtProcedureNestingLimit()) {
+    SetError(ERROR_STACK_OVERFLOW);
+    return 0;
+  }
   WndProcBinding binding;
   std::shared_ptr<Procedure> fn;
   {
@@ -299,8 +308,12 @@ LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
       fn = f->second;
     }
   }
+  if (!fn && !binding.method) return 0;
+  struct Nesting {
+    Nesting() { ++tProcedureDepth; }
+    ~Nesting() { --tProcedureDepth; }
+  } nesting;
   if (fn) return (*fn)(hwnd, msg, wParam, lParam);
-  if (!binding.method) return 0;
   return binding.method(binding.object, hwnd, msg, wParam, lParam);
 }
 

@@ -69,6 +69,7 @@ struct SentMessage {
   bool done = false;
   bool wait = true;
   std::shared_ptr<Queue> sender;
+  DWORD error = 0;  // set for the sender when the receiver refused the message
 };
 
 struct Timer {
@@ -140,6 +141,11 @@ std::shared_ptr<Window> FindWindowPtr(HWND hwnd);
 // The calling thread's queue, made on first use.
 std::shared_ptr<Queue> CurrentQueue();
 void SetError(DWORD code);
+// Window procedures nest at most this deep on one thread; one more call is
+// refused with 0 and ERROR_STACK_OVERFLOW, as the platform refuses a runaway
+// recursion instead of running off its stack.
+inline constexpr int kMaxProcedureNesting = 64;
+bool AtProcedureNestingLimit();
 
 // Procedures of the host's own classes.
 WNDPROC MakeProcedure(Procedure proc);

@@ -419,6 +419,105 @@ TEST(Messages, SendAcrossThreadsWaitsForTheOwnerAndServesNestedSends) {
   DestroyWindow(mine);
 }
 
+// A window whose procedure handles WM_USER + 9 by calling `again` and
+// answering one more than it got: the outermost answer counts the levels
+// that ran. It notes how deep it went and the first refusal it saw.
+class Reentrant {
+ public:
+  explicit Reentrant(const char* className) : name_(className) {
+    proc_ = BindWndProc(&binding_);
+    WNDCLASS wc;
+    wc.lpfnWndProc = proc_;
+    wc.lpszClassName = className;
+    RegisterClass(&wc);
+  }
+  ~Reentrant() {
+    UnregisterClass(name_, nullptr);
+    UnbindWndProc(proc_);
+  }
+  HWND Create() {
+    return CreateWindowEx(0, name_, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  }
+  std::function<LRESULT(HWND)> again;
+  int depth = 0;
+  int deepest = 0;
+  DWORD refusal = 0;  // the last error of the first call that answered 0
+
+ private:
+  static LRESULT Proc(void* self, HWND h, UINT m, WPARAM w, LPARAM l) {
+    auto* r = static_cast<Reentrant*>(self);
+    if (m != WM_USER + 9) return DefWindowProc(h, m, w, l);
+    r->deepest = std::max(r->deepest, ++r->depth);
+    SetLastError(0);
+    LRESULT got = r->again(h);
+    if (got == 0 && r->refusal == 0) r->refusal = GetLastError();
+    --r->depth;
+    return got + 1;
+  }
+  const char* name_;
+  WndProcBinding binding_{this, &Reentrant::Proc};
+  WNDPROC proc_ = nullptr;
+};
+
+TEST(Messages, AProcedureThatCallsItselfAgainStopsAtTheNestingLimit) {
+  struct Case {
+    const char* name;
+    std::function<LRESULT(HWND)> again;
+  };
+  const Case cases[] = {
+      {"SendMessage", [](HWND h) { return SendMessage(h, WM_USER + 9, 0, 0); }},
+      {"CallWindowProc",
+       [](HWND h) { return CallWindowProc(GetWindowProc(h), h, WM_USER + 9, 0, 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reentrant r("Reentrant");
+    HWND h = r.Create();
+    r.again = c.again;
+    EXPECT_EQ(SendMessage(h, WM_USER + 9, 0, 0), 64) << "levels that ran";
+    EXPECT_EQ(r.deepest, 64);
+    EXPECT_EQ(r.refusal, ERROR_STACK_OVERFLOW);
+    // Every level was unwound: the next message runs at the top again.
+    r.again = [](HWND) { return LRESULT{41}; };
+    r.deepest = 0;
+    SetLastError(0);
+    EXPECT_EQ(SendMessage(h, WM_USER + 9, 0, 0), 42);
+    EXPECT_EQ(r.deepest, 1);
+    EXPECT_EQ(GetLastError(), 0u);
+    DestroyWindow(h);
+  }
+}
+
+TEST(Messages, SendsBetweenTwoThreadsStopAtTheLimitOfEachThread) {
+  Reentrant here("PingHere");
+  HWND mine = here.Create();
+  std::atomic<HWND> theirs{nullptr};
+  std::atomic<int> deepestThere{0};
+  std::atomic<DWORD> refusalThere{0};
+  std::thread worker([&] {
+    Reentrant there("PongThere");
+    there.again = [&](HWND) { return SendMessage(mine, WM_USER + 9, 0, 0); };
+    HWND h = there.Create();
+    theirs = h;
+    MSG m;
+    while (GetMessage(&m, nullptr, 0, 0) > 0) DispatchMessage(&m);
+    deepestThere = there.deepest;
+    refusalThere = there.refusal;
+    DestroyWindow(h);
+  });
+  while (!theirs) std::this_thread::yield();
+  here.again = [&](HWND) { return SendMessage(theirs, WM_USER + 9, 0, 0); };
+  // Each round trip nests once on either thread, 64 times on each.
+  EXPECT_EQ(SendMessage(mine, WM_USER + 9, 0, 0), 128);
+  EXPECT_EQ(here.deepest, 64);
+  EXPECT_EQ(here.refusal, 0u) << "the refusal is the other thread's";
+  PostThreadMessage(GetWindowThreadProcessId(theirs, nullptr), WM_QUIT, 0, 0);
+  worker.join();
+  EXPECT_EQ(deepestThere.load(), 64);
+  EXPECT_EQ(refusalThere.load(), ERROR_STACK_OVERFLOW);
+  DestroyWindow(mine);
+}
+
 TEST(Messages, NotifyAcrossThreadsReturnsAtOnceAndAThreadEndReleasesItsWindows) {
   std::atomic<HWND> theirs{nullptr};
   std::atomic<int> notified{0};
