@@ -152,13 +152,15 @@ struct FontMapHolder {
 thread_local FontMapHolder tFontMap;
 
 #ifdef __SANITIZE_ADDRESS__
-// Leak checking sees fontconfig's and cairo's caches as lost at exit: they
-// are released here, after the last drawing.
+// Leak checking sees cairo's caches as lost at exit: they are released here,
+// after the last drawing. fontconfig is not shut down: pango may still be
+// matching fonts on a worker thread of its own, and FcFini under it aborts
+// the process; the little fontconfig keeps is suppressed for the leak check
+// instead (cmake/lsan.supp).
 struct FontShutdown {
   ~FontShutdown() {
     ReleaseFontMap(tFontMap.map);
     cairo_debug_reset_static_data();
-    FcFini();
   }
 } gFontShutdown;
 #endif
