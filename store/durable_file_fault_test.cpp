@@ -1,6 +1,6 @@
-// Saving with each file operation failing in turn: the file is always the old
-// one or the new one, whole, and a save is reported as one exactly when the
-// new file is in place.
+// Saving with each file operation failing in turn, once, for good or for want
+// of space: the file is always the old one or the new one, whole, and a save is
+// reported as one exactly when the new file is in place.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "store/annotation_writer.h"
 #include "store/durable_file.h"
 #include "store/store_test_support.h"
+#include "tests/support/fault_plan.h"
 
 namespace {
 
@@ -19,7 +20,11 @@ using store_testing::FolderEntries;
 using store_testing::ReadBytes;
 using store_testing::ShownBoxes;
 using store_testing::WriteBytes;
+using testing_support::CallKind;
+using testing_support::FaultMode;
+using testing_support::FaultPlan;
 
+// How a transient fault shows: an error, or a write that takes only part.
 enum class Fault { kEio, kEnospc, kShortWrite, kEintr };
 
 const char* Name(Fault f) {
@@ -36,11 +41,12 @@ const char* Name(Fault f) {
   return "";
 }
 
-// The real file system, with call number `failAt` (from 1) of this object
-// failing; failAt 0 only counts the calls.
+// The real file system with the calls `plan` picks failing. A transient fault
+// shows as `flavour`; a persistent one as EIO; a full disk as ENOSPC.
 class FaultyFileIo : public FileIo {
  public:
-  FaultyFileIo(int failAt, Fault fault) : failAt_(failAt), fault_(fault) {}
+  explicit FaultyFileIo(FaultPlan& plan, Fault flavour = Fault::kEio)
+      : plan_(plan), flavour_(flavour) {}
 
   int CreateNew(const std::string& p) override { return Fail() ? Error() : real().CreateNew(p); }
   int OpenRead(const std::string& p) override { return Fail() ? Error() : real().OpenRead(p); }
@@ -48,14 +54,14 @@ class FaultyFileIo : public FileIo {
     return Fail() ? Error() : real().OpenDirectory(p);
   }
   long Read(int fd, void* d, std::size_t n) override {
-    return Fail() ? Error() : real().Read(fd, d, n);
+    return Fail(CallKind::kRead) ? Error() : real().Read(fd, d, n);
   }
   long Write(int fd, const void* d, std::size_t n) override {
-    if (++calls_ == failAt_ && fault_ == Fault::kShortWrite && n > 1) {
-      injected_ = true;
-      return real().Write(fd, d, n / 2);
-    }
-    return calls_ == failAt_ && fault_ != Fault::kShortWrite ? Error() : real().Write(fd, d, n);
+    if (!plan_.Fail(CallKind::kWrite)) return real().Write(fd, d, n);
+    if (!ShortWrites()) return Error();
+    if (n < 2) return real().Write(fd, d, n);
+    injected_ = true;
+    return real().Write(fd, d, n / 2);
   }
   int Fsync(int fd) override { return Fail() ? Error() : real().Fsync(fd); }
   int Close(int fd) override {
@@ -68,16 +74,21 @@ class FaultyFileIo : public FileIo {
   }
   int Unlink(const std::string& p) override { return Fail() ? Error() : real().Unlink(p); }
 
-  int calls() const { return calls_; }
+  // Whether a fault reached the code under test (a short write needs a write).
   bool injected() const { return injected_; }
 
  private:
   static FileIo& real() { return PlatformFileIo(); }
-  // Counts the call; a short write is a fault of Write alone.
-  bool Fail() { return ++calls_ == failAt_ && fault_ != Fault::kShortWrite; }
+  bool ShortWrites() const {
+    return plan_.mode() == FaultMode::kTransient && flavour_ == Fault::kShortWrite;
+  }
+  // A short write is a fault of Write alone: other calls pass.
+  bool Fail(CallKind kind = CallKind::kOther) { return plan_.Fail(kind) && !ShortWrites(); }
   int Error() {
     injected_ = true;
-    switch (fault_) {
+    if (plan_.mode() == FaultMode::kDiskFull) return -ENOSPC;
+    if (plan_.mode() == FaultMode::kPersistent) return -EIO;
+    switch (flavour_) {
       case Fault::kEio:
         return -EIO;
       case Fault::kEnospc:
@@ -87,112 +98,173 @@ class FaultyFileIo : public FileIo {
     }
   }
 
-  int calls_ = 0;
-  const int failAt_;
-  const Fault fault_;
+  FaultPlan& plan_;
+  const Fault flavour_;
   bool injected_ = false;
 };
 
 struct Tally {
-  int runs = 0, lost = 0, falseSuccesses = 0, falseFailures = 0, leftovers = 0, unretried = 0;
+  int runs = 0, lost = 0, falseSuccesses = 0, falseFailures = 0, leftovers = 0;
+};
+
+// One run of the loop: a save over an old file (or a first save) under `plan`,
+// then what the next reading would find.
+class SaveScenario {
+ public:
+  SaveScenario(bool hadFile, Fault flavour, Tally& tally)
+      : hadFile_(hadFile), flavour_(flavour), tally_(tally) {
+    old_ = doc_->addAnnotation("http://h/", "MARK001", u"old");
+    old_->markedText = u"old text";
+    aNote* fresh = doc_->addAnnotation("http://h/", "NOTE001", u"new");
+    fresh->markedText = std::u16string(3000, u'n');
+    fresh->noteText = u"new note";
+    newList_ = {old_, fresh};
+  }
+
+  void operator()(FaultPlan& plan) {
+    testing_support::TempDir dir;
+    const std::string path = dir / "page.html";
+    const std::vector<aNote*> oldList{old_};
+    if (hadFile_) {
+      ASSERT_TRUE(store::WriteAnnotationFileAt(PlatformFileIo(), path, u"p", oldList, '.'));
+    }
+    const std::string oldBytes = hadFile_ ? ReadBytes(path) : std::string();
+    const std::string newBytes = store::FormatAnnotationFile(u"p", newList_, '.');
+
+    host::ScopedModalScript boxes;
+    FaultyFileIo io(plan, flavour_);
+    const bool saved = store::WriteAnnotationFileAt(io, path, u"p", newList_, '.');
+    if (!io.injected()) return;
+    ++tally_.runs;
+    const bool exists = std::filesystem::exists(path);
+    const std::string now = exists ? ReadBytes(path) : std::string();
+    const bool isNew = exists && now == newBytes;
+    const bool isOld = hadFile_ ? exists && now == oldBytes : !exists;
+    const std::string where =
+        std::string(plan.mode() == FaultMode::kTransient ? Name(flavour_) : "") +
+        (hadFile_ ? " over a file" : " as a first save");
+    tally_.lost += !isNew && !isOld;
+    tally_.falseSuccesses += saved && !isNew;
+    // Once renamed, the new file is what the next reading finds: a save
+    // reported as lost there would keep annotations that are saved.
+    tally_.falseFailures += !saved && isNew;
+    EXPECT_TRUE(isNew || isOld) << where;
+    EXPECT_EQ(saved, isNew) << where;
+    EXPECT_EQ(ShownBoxes(), saved ? std::vector<std::string>{}
+                                  : std::vector<std::string>{ErrorBox(store::kSavingFailedText)})
+        << where;
+    CheckFolder(dir.path(), exists, plan.mode(), where);
+    // An interrupted call and a short write are no failures at all.
+    if (plan.mode() == FaultMode::kTransient &&
+        (flavour_ == Fault::kEintr || flavour_ == Fault::kShortWrite)) {
+      EXPECT_TRUE(saved) << where << " was not carried on";
+    }
+  }
+
+ private:
+  // Nothing is left beside the file, except a temporary file whose removal
+  // failed too, which only a fault that does not pass can cause.
+  void CheckFolder(const std::string& folder, bool exists, FaultMode mode,
+                   const std::string& where) {
+    std::vector<std::string> entries = FolderEntries(folder);
+    const auto page = std::find(entries.begin(), entries.end(), "page.html");
+    EXPECT_EQ(page != entries.end(), exists) << where;
+    if (page != entries.end()) entries.erase(page);
+    if (entries.empty()) return;
+    ++tally_.leftovers;
+    EXPECT_EQ(mode, FaultMode::kPersistent) << where << ": " << entries.front() << " left";
+    EXPECT_EQ(entries.size(), 1u) << where;
+    EXPECT_EQ(entries.front().rfind(".margino-", 0), 0u) << where << ": " << entries.front();
+  }
+
+  const bool hadFile_;
+  const Fault flavour_;
+  Tally& tally_;
+  std::unique_ptr<myDoc> doc_ = store_testing::MakeDoc();
+  aNote* old_ = nullptr;
+  std::vector<aNote*> newList_;
 };
 
 TEST(DurableSaveFaultTest, EveryCallFailingInTurnLeavesTheOldFileOrTheNew) {
-  auto doc = store_testing::MakeDoc();
-  aNote* old = doc->addAnnotation("http://h/", "MARK001", u"old");
-  old->markedText = u"old text";
-  aNote* fresh = doc->addAnnotation("http://h/", "NOTE001", u"new");
-  fresh->markedText = std::u16string(3000, u'n');
-  fresh->noteText = u"new note";
-  const std::vector<aNote*> oldList{old}, newList{old, fresh};
-
-  Tally tally;
-  for (Fault fault : {Fault::kEio, Fault::kEnospc, Fault::kShortWrite, Fault::kEintr}) {
+  struct Run {
+    FaultMode mode;
+    Fault flavour;
+    int leastRuns;  // a save makes one write, so some faults have one place to strike
+  };
+  const Run runs[] = {
+      {FaultMode::kTransient, Fault::kEio, 16},       {FaultMode::kTransient, Fault::kEnospc, 16},
+      {FaultMode::kTransient, Fault::kShortWrite, 2}, {FaultMode::kTransient, Fault::kEintr, 16},
+      {FaultMode::kPersistent, Fault::kEio, 16},      {FaultMode::kDiskFull, Fault::kEnospc, 2},
+  };
+  for (const Run& run : runs) {
+    Tally tally;
     for (bool hadFile : {true, false}) {
-      int calls = 0;
-      {
-        testing_support::TempDir dir;
-        if (hadFile) {
-          ASSERT_TRUE(store::WriteAnnotationFileAt(PlatformFileIo(), dir / "page.html", u"p",
-                                                   oldList, '.'));
-        }
-        FaultyFileIo counting(0, fault);
-        ASSERT_TRUE(store::WriteAnnotationFileAt(counting, dir / "page.html", u"p", newList, '.'));
-        calls = counting.calls();
-      }
-      for (int k = 1; k <= calls; ++k) {
-        testing_support::TempDir dir;
-        const std::string path = dir / "page.html";
-        if (hadFile) {
-          ASSERT_TRUE(store::WriteAnnotationFileAt(PlatformFileIo(), path, u"p", oldList, '.'));
-        }
-        const std::string oldBytes = hadFile ? ReadBytes(path) : std::string();
-        const std::string newBytes = store::FormatAnnotationFile(u"p", newList, '.');
-
-        host::ScopedModalScript boxes;
-        FaultyFileIo io(k, fault);
-        const bool saved = store::WriteAnnotationFileAt(io, path, u"p", newList, '.');
-        if (!io.injected()) continue;  // a short write needs a write at call k
-        ++tally.runs;
-        const bool exists = std::filesystem::exists(path);
-        const std::string now = exists ? ReadBytes(path) : std::string();
-        const bool isNew = exists && now == newBytes;
-        const bool isOld = hadFile ? exists && now == oldBytes : !exists;
-        const std::string where = std::string(Name(fault)) + " at call " + std::to_string(k) +
-                                  (hadFile ? " over a file" : " as a first save");
-        if (!isNew && !isOld) ++tally.lost;
-        if (saved && !isNew) ++tally.falseSuccesses;
-        // Once renamed, the new file is what the next reading finds: a save
-        // reported as lost there would keep annotations that are saved.
-        if (!saved && isNew) ++tally.falseFailures;
-        if (FolderEntries(dir.path()) != std::vector<std::string>(exists ? 1 : 0, "page.html"))
-          ++tally.leftovers;
-        EXPECT_TRUE(isNew || isOld) << where;
-        EXPECT_EQ(saved, isNew) << where;
-        EXPECT_EQ(ShownBoxes(), saved
-                                    ? std::vector<std::string>{}
-                                    : std::vector<std::string>{ErrorBox(store::kSavingFailedText)})
-            << where;
-        // An interrupted call and a short write are no failures at all.
-        if ((fault == Fault::kEintr || fault == Fault::kShortWrite) && !saved) {
-          ++tally.unretried;
-          ADD_FAILURE() << where << " was not carried on";
-        }
-      }
+      SaveScenario scenario(hadFile, run.flavour, tally);
+      testing_support::RunFailingEachStep(run.mode, scenario);
     }
+    std::printf(
+        "%s %s: fault runs %d, files lost %d, false successes %d, false failures %d, "
+        "leftovers %d\n",
+        testing_support::FaultModeName(run.mode), Name(run.flavour), tally.runs, tally.lost,
+        tally.falseSuccesses, tally.falseFailures, tally.leftovers);
+    EXPECT_GE(tally.runs, run.leastRuns);
+    EXPECT_EQ(tally.lost, 0);
+    EXPECT_EQ(tally.falseSuccesses, 0);
+    EXPECT_EQ(tally.falseFailures, 0);
   }
-  std::printf(
-      "fault runs: %d, files lost: %d, false successes: %d, false failures: %d, leftovers: %d\n",
-      tally.runs, tally.lost, tally.falseSuccesses, tally.falseFailures, tally.leftovers);
-  EXPECT_GT(tally.runs, 40);
-  EXPECT_EQ(tally.lost, 0);
-  EXPECT_EQ(tally.falseSuccesses, 0);
-  EXPECT_EQ(tally.falseFailures, 0);
-  EXPECT_EQ(tally.leftovers, 0);
 }
 
-// Each call of one kind failing: the outcome says where the file stands.
+// Reading a file with each call failing in turn gives the whole file or a
+// clean error, never part of it.
+TEST(DurableSaveFaultTest, ReadingUnderEachFaultGivesTheWholeFileOrAnError) {
+  testing_support::TempDir dir;
+  const std::string path = dir / "page.html";
+  const std::string bytes(200000, 'r');
+  WriteBytes(path, bytes);
+  for (FaultMode mode : {FaultMode::kTransient, FaultMode::kPersistent}) {
+    const int runs = testing_support::RunFailingEachStep(mode, [&](FaultPlan& plan) {
+      FaultyFileIo io(plan);
+      std::string got = "stale";
+      const int rc = store::ReadWholeFile(io, path, &got);
+      if (rc == 0) {
+        EXPECT_EQ(got, bytes);
+      } else {
+        EXPECT_EQ(rc, -EIO);
+        EXPECT_EQ(got, "");
+      }
+    });
+    EXPECT_GT(runs, 3) << testing_support::FaultModeName(mode);
+  }
+}
+
+// A fault at one call of a save: the outcome says where the file stands.
 TEST(DurableSaveFaultTest, TheOutcomeTellsAnUnsyncedRenameFromAFailure) {
   struct Case {
     const char* name;
-    int failAt;  // call number, counted over a whole save
+    int failAt;  // call number, counted over a whole save (writes only when the disk is full)
+    FaultMode mode;
     store::SaveOutcome outcome;
   };
   // A save makes these calls: create, write, fsync, close, rename, open the
   // folder, fsync it, close it.
   const Case cases[] = {
-      {"nothing fails", 0, store::SaveOutcome::kSaved},
-      {"create", 1, store::SaveOutcome::kFailed},
-      {"rename", 5, store::SaveOutcome::kFailed},
-      {"opening the folder", 6, store::SaveOutcome::kRenameUnsynced},
-      {"syncing the folder", 7, store::SaveOutcome::kRenameUnsynced},
-      {"closing the folder", 8, store::SaveOutcome::kRenameUnsynced},
+      {"nothing fails", 0, FaultMode::kTransient, store::SaveOutcome::kSaved},
+      {"create", 1, FaultMode::kTransient, store::SaveOutcome::kFailed},
+      {"rename", 5, FaultMode::kTransient, store::SaveOutcome::kFailed},
+      {"opening the folder", 6, FaultMode::kTransient, store::SaveOutcome::kRenameUnsynced},
+      {"syncing the folder", 7, FaultMode::kTransient, store::SaveOutcome::kRenameUnsynced},
+      {"closing the folder", 8, FaultMode::kTransient, store::SaveOutcome::kRenameUnsynced},
+      {"everything from the rename on", 5, FaultMode::kPersistent, store::SaveOutcome::kFailed},
+      {"everything from opening the folder on", 6, FaultMode::kPersistent,
+       store::SaveOutcome::kRenameUnsynced},
+      {"the disk full at the first write", 1, FaultMode::kDiskFull, store::SaveOutcome::kFailed},
   };
   for (const Case& c : cases) {
     testing_support::TempDir dir;
     const std::string path = dir / "page.html";
     WriteBytes(path, "old");
-    FaultyFileIo io(c.failAt, Fault::kEio);
+    FaultPlan plan(c.failAt, c.mode);
+    FaultyFileIo io(plan);
     EXPECT_EQ(store::ReplaceFileDurably(io, path, "new"), c.outcome) << c.name;
     EXPECT_EQ(ReadBytes(path), c.outcome == store::SaveOutcome::kFailed ? "old" : "new") << c.name;
   }

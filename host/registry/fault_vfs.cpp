@@ -1,4 +1,4 @@
-// A fault-injecting SQLite VFS over the default one.
+// A fault-injecting SQLite VFS over the default one, driven by a FaultPlan.
 #include "host/registry/fault_vfs.h"
 
 #include <sqlite3.h>
@@ -7,22 +7,25 @@
 #include <cstring>
 #include <mutex>
 
+#include "tests/support/fault_plan.h"
+
 namespace host {
 
 namespace {
 
-std::atomic<int> gFailAt{0};
-std::atomic<int> gCalls{0};
-std::atomic<bool> gFired{false};
+std::atomic<testing_support::FaultPlan*> gPlan{nullptr};
 
-// True when this storage call is the one to fail.
-bool Fault() {
-  int n = ++gCalls;
-  if (gFailAt.load() != 0 && n == gFailAt.load()) {
-    gFired = true;
-    return true;
-  }
-  return false;
+// True when the armed plan fails this storage call.
+bool Fault(testing_support::CallKind kind = testing_support::CallKind::kOther) {
+  testing_support::FaultPlan* plan = gPlan.load();
+  return plan && plan->Fail(kind);
+}
+
+// The error a failed write answers: a full disk is told apart from a bad one.
+int WriteError() {
+  testing_support::FaultPlan* plan = gPlan.load();
+  return plan && plan->mode() == testing_support::FaultMode::kDiskFull ? SQLITE_FULL
+                                                                       : SQLITE_IOERR_WRITE;
 }
 
 sqlite3_vfs* gReal = nullptr;
@@ -42,11 +45,11 @@ int Close(sqlite3_file* f) {
   return rc;
 }
 int Read(sqlite3_file* f, void* buf, int amt, sqlite3_int64 off) {
-  if (Fault()) return SQLITE_IOERR_READ;
+  if (Fault(testing_support::CallKind::kRead)) return SQLITE_IOERR_READ;
   return Real(f)->pMethods->xRead(Real(f), buf, amt, off);
 }
 int Write(sqlite3_file* f, const void* buf, int amt, sqlite3_int64 off) {
-  if (Fault()) return SQLITE_IOERR_WRITE;
+  if (Fault(testing_support::CallKind::kWrite)) return WriteError();
   return Real(f)->pMethods->xWrite(Real(f), buf, amt, off);
 }
 int Truncate(sqlite3_file* f, sqlite3_int64 size) {
@@ -168,13 +171,6 @@ const char* FaultVfsName() {
   return gVfs.zName;
 }
 
-void ArmFaultVfs(int failAt) {
-  gCalls = 0;
-  gFired = false;
-  gFailAt = failAt;
-}
-
-int FaultVfsCalls() { return gCalls.load(); }
-bool FaultVfsFired() { return gFired.load(); }
+void ArmFaultVfs(testing_support::FaultPlan* plan) { gPlan = plan; }
 
 }  // namespace host

@@ -1,17 +1,17 @@
-// A SQLite VFS that passes every call to the real one and can make the k-th
-// storage call fail, so that tests rerun a scenario failing at each step.
+// A SQLite VFS that passes every call to the real one and fails the calls a
+// FaultPlan picks, so that tests rerun a scenario failing at each step.
 #pragma once
+
+#include "tests/support/fault_plan.h"
 
 namespace host {
 
 // Registers the VFS (once) and answers its name, for Hive::Open.
 const char* FaultVfsName();
 
-// Counts storage calls from now on; the k-th (1-based) fails with an I/O
-// error, 0 disarms. Answers nothing; read FaultVfsCalls for how many ran.
-void ArmFaultVfs(int failAt);
-int FaultVfsCalls();
-// True once the armed call has failed.
-bool FaultVfsFired();
+// Storage calls from now on ask `plan` whether they fail (a failed write
+// answers SQLITE_FULL when the plan fills the disk, an I/O error otherwise);
+// nullptr disarms. The plan must outlive its arming.
+void ArmFaultVfs(testing_support::FaultPlan* plan);
 
 }  // namespace host
