@@ -21,7 +21,7 @@ void BM_ParseAnnotationLines(benchmark::State& state) {
   for (auto _ : state) {
     auto doc = store_bench::BenchDoc();
     AnnotationLines lines = AnnotationLines::FromText(bytes);
-    benchmark::DoNotOptimize(store::ParseAnnotationLines(*doc, lines, '.'));
+    benchmark::DoNotOptimize(store::TryParseAnnotationLines(*doc, lines, '.'));
     if (doc->annotations.size() != static_cast<std::size_t>(state.range(0)))
       state.SkipWithError("records lost");
   }

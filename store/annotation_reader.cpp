@@ -89,7 +89,7 @@ aNote* AddedAnnotation(myDoc& doc, std::int32_t number) {
 
 }  // namespace
 
-ParseOutcome ParseAnnotationLines(myDoc& doc, AnnotationLines& q, char decimal) {
+ParseOutcome TryParseAnnotationLines(myDoc& doc, AnnotationLines& q, char decimal) {
   struct Consume {
     AnnotationLines& q;
     ~Consume() { q.clear(); }
@@ -155,14 +155,14 @@ void ReadAnnotationFileAt(FileIo& io, const std::string& path, myDoc& doc, char 
     return;
   }
   AnnotationLines lines = AnnotationLines::FromText(std::move(bytes));
-  if (ParseAnnotationLines(doc, lines, decimal) == ParseOutcome::kCorrupt)
+  if (TryParseAnnotationLines(doc, lines, decimal) == ParseOutcome::kCorrupt)
     ShowErrorBox(kCorruptFileText);
 }
 
 }  // namespace store
 
 void parseAnnotationLines(myDoc& doc, AnnotationLines lines) {
-  if (store::ParseAnnotationLines(doc, lines, store::LocaleDecimalSeparator()) ==
+  if (store::TryParseAnnotationLines(doc, lines, store::LocaleDecimalSeparator()) ==
       store::ParseOutcome::kCorrupt)
     ShowErrorBox(store::kCorruptFileText);
 }

@@ -25,9 +25,10 @@ inline constexpr std::u16string_view kLoadingFailedText = u"internal error 221: 
 
 enum class ParseOutcome { kComplete, kCorrupt };
 
-// parseAnnotationLines without the message box, with the reader's decimal
-// separator given; leaves the queue empty.
-ParseOutcome ParseAnnotationLines(myDoc& doc, AnnotationLines& lines, char decimal);
+// parseAnnotationLines that answers the outcome instead of showing the error
+// box (as tryWriteAnnotationFile is to writeAnnotationFile), with the reader's
+// decimal separator given; leaves the queue empty.
+ParseOutcome TryParseAnnotationLines(myDoc& doc, AnnotationLines& lines, char decimal);
 
 // readAnnotationFile at a given path, through the given file operations.
 void ReadAnnotationFileAt(FileIo& io, const std::string& path, myDoc& doc, char decimal);

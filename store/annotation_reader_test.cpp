@@ -65,7 +65,7 @@ class ParserTest : public testing::Test {
  protected:
   store::ParseOutcome Parse(const std::string& text, char decimal = '.') {
     AnnotationLines lines = AnnotationLines::FromText(text);
-    const auto outcome = store::ParseAnnotationLines(*doc, lines, decimal);
+    const auto outcome = store::TryParseAnnotationLines(*doc, lines, decimal);
     EXPECT_TRUE(lines.empty());
     return outcome;
   }
@@ -205,7 +205,7 @@ TEST(ParserAnnouncementTest, EveryAddedAnnotationIsAnnouncedOnTheChannel) {
   myDoc doc(&marker, model_testing::Fixed());
   AnnotationLines lines =
       AnnotationLines::FromText("<ANNOTES>\r\n" + kNoteRecord + kMarkRecord + "x");
-  ASSERT_EQ(store::ParseAnnotationLines(doc, lines, '.'), store::ParseOutcome::kComplete);
+  ASSERT_EQ(store::TryParseAnnotationLines(doc, lines, '.'), store::ParseOutcome::kComplete);
   std::vector<std::int32_t> announced;
   for (const auto& m : channel.messages)
     if (m.msg == MSG_ANNOTATION_ADDED && m.wParam == CHANNEL_TAG) announced.push_back(m.number);
@@ -387,7 +387,7 @@ TEST(ParseWhileAnnouncingTest, AnnotationsFreedMeanwhileAreNeverTouched) {
       "<ANNOTES>\r\n" + MarkRecord(u"first bookmark, read", "one") +
       MarkRecord(u"second bookmark, gone while announced", "two") + MarkRecord(existing, "same") +
       MarkRecord(u"fourth bookmark, read", "four") + "x");
-  EXPECT_EQ(store::ParseAnnotationLines(doc, lines, '.'), store::ParseOutcome::kComplete);
+  EXPECT_EQ(store::TryParseAnnotationLines(doc, lines, '.'), store::ParseOutcome::kComplete);
   std::vector<std::pair<std::u16string, std::u16string>> read;
   for (const auto& a : doc.annotations) read.emplace_back(a->bookmark, a->markedText);
   // The record of a bookmark the model held when reading began is skipped.

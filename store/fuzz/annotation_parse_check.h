@@ -24,7 +24,7 @@ inline std::unique_ptr<myDoc> FuzzDoc() {
 
 inline std::string Parse(myDoc& doc, std::string text, store::ParseOutcome* outcome) {
   AnnotationLines lines = AnnotationLines::FromText(std::move(text));
-  *outcome = store::ParseAnnotationLines(doc, lines, '.');
+  *outcome = store::TryParseAnnotationLines(doc, lines, '.');
   return lines.empty() ? "" : "lines left in the queue";
 }
 
