@@ -2,5 +2,3 @@
 #include "model/a_note.h"
 
 aNote::~aNote() = default;
-
-bool aNote::isNote() const { return kind.starts_with(u"NOTE"); }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/note_window.h"
+#include "store/annotation_record.h"
 
 class myDoc;
 
@@ -20,26 +21,18 @@ struct NoteRect {
 // Date and time as days since 30 December 1899, the fraction being the time of day.
 using DateTime = double;
 
-class aNote {
+// What the file keeps of it (kind, bookmark, frame, time, owner, texts) is
+// its record; the rest is its place in the page and the window.
+class aNote : public store::AnnotationRecord {
  public:
   aNote() = default;
   aNote(const aNote&) = delete;
   aNote& operator=(const aNote&) = delete;
   ~aNote();
 
-  // Only the first four characters of the kind decide: "NOTE" makes a note.
-  bool isNote() const;
-
-  DateTime timestamp = 0;
-  std::u16string owner;
-  std::u16string bookmark;
-  std::u16string frameAddress;
-  std::u16string markedText;
   NoteRect pagePos;     // measured in the page; notes only
   NoteRect windowRect;  // the note window when last shown; all 0 until then
   std::int32_t number = 0;
-  std::u16string noteText;
-  std::u16string kind;
   myDoc* doc = nullptr;     // not owned
   NoteWindowPtr barWindow;  // the docked note window while the bar shows it
 };

@@ -56,6 +56,25 @@ void myDoc::readmitUnsaved(const std::u16string& address) {
     if (!hasBookmark(note->bookmark)) readmit(std::move(note));
 }
 
+std::unordered_set<std::u16string> myDoc::heldBookmarks(std::size_t recordsAhead) {
+  compact();
+  std::unordered_set<std::u16string> held;
+  held.reserve(annotations.size() + recordsAhead + 1);
+  for (const auto& note : annotations) held.insert(note->bookmark);
+  return held;
+}
+
+store::AnnotationRecord* myDoc::addStoredAnnotation(std::string_view frameAddress,
+                                                    std::string_view kind,
+                                                    std::u16string bookmark) {
+  const std::int32_t number = nextNumber;
+  addAnnotation(frameAddress, kind, std::move(bookmark));
+  // Looked up again: it may have gone while it was announced.
+  if (!annotations.empty() && annotations.back() && annotations.back()->number == number)
+    return annotations.back().get();
+  return findByNumber(number);
+}
+
 void myDoc::announceAdded(aNote* note) {
   if (!marker) return;
   // The bar reads the annotation through this variable during the call.

@@ -8,14 +8,17 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "model/a_note.h"
 #include "model/marker_side.h"
 #include "platform/com.h"
 #include "platform/page.h"
+#include "store/annotation_sink.h"
 
-class myDoc {
+// The annotation files are read into it through the store's sink.
+class myDoc : public store::AnnotationSink {
  public:
   // Where a new annotation takes its creation time and its owner from. The
   // marker hands in the host's clock and the settings store's user name
@@ -95,6 +98,11 @@ class myDoc {
   MarkerSide* marker = nullptr;  // the owner; not owned
 
  private:
+  // The sink the annotation parser fills.
+  std::unordered_set<std::u16string> heldBookmarks(std::size_t recordsAhead) override;
+  store::AnnotationRecord* addStoredAnnotation(std::string_view frameAddress, std::string_view kind,
+                                               std::u16string bookmark) override;
+
   void announceAdded(aNote* note);
   // Moves the held annotations of the address back into the list.
   void readmitUnsaved(const std::u16string& address);

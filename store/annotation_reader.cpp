@@ -79,17 +79,9 @@ std::u16string FieldText(std::string_view text) {
   return AnsiToWide(UnescapeCommentValue(text));
 }
 
-// The annotation just added with this number; it is last in the list unless
-// nested UI changed the list meanwhile.
-aNote* AddedAnnotation(myDoc& doc, std::int32_t number) {
-  auto& list = doc.annotations;
-  if (!list.empty() && list.back() && list.back()->number == number) return list.back().get();
-  return doc.findByNumber(number);
-}
-
 }  // namespace
 
-ParseOutcome TryParseAnnotationLines(myDoc& doc, AnnotationLines& q, char decimal) {
+ParseOutcome TryParseAnnotationLines(AnnotationSink& doc, AnnotationLines& q, char decimal) {
   struct Consume {
     AnnotationLines& q;
     ~Consume() { q.clear(); }
@@ -108,23 +100,16 @@ ParseOutcome TryParseAnnotationLines(myDoc& doc, AnnotationLines& q, char decima
     const std::string_view frameLine = q.empty() ? std::string_view() : q.take();
     std::optional<std::u16string> bookmark = DecodeBookmark(bookmarkLine);
     if (!bookmark) return ParseOutcome::kCorrupt;
-    if (!known) {
-      known.emplace();
-      doc.compact();
-      // A record takes at least ten lines.
-      known->reserve(doc.annotations.size() + q.size() / 10 + 1);
-      for (const auto& note : doc.annotations) known->insert(note->bookmark);
-    }
+    // A record takes at least ten lines.
+    if (!known) known = doc.heldBookmarks(q.size() / 10);
     if (known->contains(*bookmark)) {
       SkipTo(q, {"note_end"});
       continue;
     }
     const std::string kind = UnescapeCommentValue(kindLine);
     known->insert(*bookmark);
-    const std::int32_t number = doc.nextNumber;
-    doc.addAnnotation(UnescapeCommentValue(frameLine), kind, std::move(*bookmark));
-    // Looked up again: it may have gone while it was announced.
-    aNote* note = AddedAnnotation(doc, number);
+    AnnotationRecord* note =
+        doc.addStoredAnnotation(UnescapeCommentValue(frameLine), kind, std::move(*bookmark));
     if (!note) {
       SkipTo(q, {"note_end"});
       continue;
@@ -143,7 +128,7 @@ ParseOutcome TryParseAnnotationLines(myDoc& doc, AnnotationLines& q, char decima
   return ParseOutcome::kComplete;
 }
 
-void ReadAnnotationFileAt(FileIo& io, const std::string& path, myDoc& doc, char decimal) {
+void ReadAnnotationFileAt(FileIo& io, const std::string& path, AnnotationSink& doc, char decimal) {
   if (path.empty()) return;
   std::string bytes;
   // Opened without looking first: anything but a missing file at that path
@@ -161,13 +146,13 @@ void ReadAnnotationFileAt(FileIo& io, const std::string& path, myDoc& doc, char 
 
 }  // namespace store
 
-void parseAnnotationLines(myDoc& doc, AnnotationLines lines) {
+void parseAnnotationLines(store::AnnotationSink& doc, AnnotationLines lines) {
   if (store::TryParseAnnotationLines(doc, lines, store::LocaleDecimalSeparator()) ==
       store::ParseOutcome::kCorrupt)
     ShowErrorBox(store::kCorruptFileText);
 }
 
-void readAnnotationFile(std::u16string_view pageAddress, myDoc& doc) {
+void readAnnotationFile(std::u16string_view pageAddress, store::AnnotationSink& doc) {
   store::ReadAnnotationFileAt(PlatformFileIo(), annotationFilePath(pageAddress), doc,
                               store::LocaleDecimalSeparator());
 }

@@ -1,21 +1,22 @@
-// Reads annotation files and annotation lines into the document model.
+// Reads annotation files and annotation lines into the document model, which
+// the store sees as an AnnotationSink.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "model/my_doc.h"
 #include "platform/file_io.h"
 #include "store/annotation_lines.h"
+#include "store/annotation_sink.h"
 
 // Reads the annotation file of the page address into the model, if there is
 // one; shows the error box when it cannot be read or is corrupt.
-void readAnnotationFile(std::u16string_view pageAddress, myDoc& doc);
+void readAnnotationFile(std::u16string_view pageAddress, store::AnnotationSink& doc);
 
 // Adds the annotations of the lines to the model, skipping those whose
 // bookmark the model holds already; consumes the lines. Shows the error box
 // on a corrupt record and keeps everything added until then.
-void parseAnnotationLines(myDoc& doc, AnnotationLines lines);
+void parseAnnotationLines(store::AnnotationSink& doc, AnnotationLines lines);
 
 namespace store {
 
@@ -28,9 +29,9 @@ enum class ParseOutcome { kComplete, kCorrupt };
 // parseAnnotationLines that answers the outcome instead of showing the error
 // box (as tryWriteAnnotationFile is to writeAnnotationFile), with the reader's
 // decimal separator given; leaves the queue empty.
-ParseOutcome TryParseAnnotationLines(myDoc& doc, AnnotationLines& lines, char decimal);
+ParseOutcome TryParseAnnotationLines(AnnotationSink& doc, AnnotationLines& lines, char decimal);
 
 // readAnnotationFile at a given path, through the given file operations.
-void ReadAnnotationFileAt(FileIo& io, const std::string& path, myDoc& doc, char decimal);
+void ReadAnnotationFileAt(FileIo& io, const std::string& path, AnnotationSink& doc, char decimal);
 
 }  // namespace store

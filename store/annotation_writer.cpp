@@ -70,7 +70,7 @@ void BookmarkLine(std::string& out, std::u16string_view bookmark) {
   out += kEol;
 }
 
-void Record(std::string& out, const aNote& note, char decimal) {
+void Record(std::string& out, const AnnotationRecord& note, char decimal) {
   ValueLines(out, note.kind);
   BookmarkLine(out, note.bookmark);
   ValueLines(out, note.frameAddress);
@@ -89,8 +89,7 @@ void Record(std::string& out, const aNote& note, char decimal) {
 
 }  // namespace
 
-std::string FormatAnnotationFile(std::u16string_view pageAddress, std::span<aNote* const> notes,
-                                 char decimal) {
+std::string FormatAnnotationFile(std::u16string_view pageAddress, RecordList notes, char decimal) {
   const std::string address = MarkupAddress(pageAddress);
   std::string out;
   out.reserve(1024 + notes.size() * 256);
@@ -100,8 +99,8 @@ std::string FormatAnnotationFile(std::u16string_view pageAddress, std::span<aNot
   Line(out, "<!--");
   Line(out, "<MARGINO>");
   Line(out, "<ANNOTES>");
-  for (const aNote* note : notes)
-    if (note) Record(out, *note, decimal);
+  for (std::size_t i = 0; i < notes.size(); ++i)
+    if (const AnnotationRecord* note = notes[i]) Record(out, *note, decimal);
   Line(out, "</ANNOTES>");
   Line(out, "</MARGINO>");
   Line(out, "-->");
@@ -122,20 +121,24 @@ std::string FormatAnnotationFile(std::u16string_view pageAddress, std::span<aNot
 }
 
 bool WriteAnnotationFileAt(FileIo& io, const std::string& path, std::u16string_view pageAddress,
-                           std::span<aNote* const> notes, char decimal) {
+                           RecordList notes, char decimal) {
   if (SaveAnnotationFileAt(io, path, pageAddress, notes, decimal)) return true;
   // A file that could not be deleted is not reported; there may be none.
-  if (std::any_of(notes.begin(), notes.end(), [](const aNote* note) { return note; }))
-    ShowErrorBox(kSavingFailedText);
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    if (notes[i]) {
+      ShowErrorBox(kSavingFailedText);
+      break;
+    }
+  }
   return false;
 }
 
 bool SaveAnnotationFileAt(FileIo& io, const std::string& path, std::u16string_view pageAddress,
-                          std::span<aNote* const> notes, char decimal) {
-  std::vector<aNote*> kept;
+                          RecordList notes, char decimal) {
+  std::vector<const AnnotationRecord*> kept;
   kept.reserve(notes.size());
-  for (aNote* note : notes)
-    if (note) kept.push_back(note);
+  for (std::size_t i = 0; i < notes.size(); ++i)
+    if (notes[i]) kept.push_back(notes[i]);
   if (kept.empty()) {
     if (path.empty()) return true;
     int removed;
@@ -149,12 +152,12 @@ bool SaveAnnotationFileAt(FileIo& io, const std::string& path, std::u16string_vi
 
 }  // namespace store
 
-bool writeAnnotationFile(std::u16string_view pageAddress, std::span<aNote* const> notes) {
+bool writeAnnotationFile(std::u16string_view pageAddress, store::RecordList notes) {
   return store::WriteAnnotationFileAt(PlatformFileIo(), annotationFilePath(pageAddress),
                                       pageAddress, notes, store::LocaleDecimalSeparator());
 }
 
-bool tryWriteAnnotationFile(std::u16string_view pageAddress, std::span<aNote* const> notes) {
+bool tryWriteAnnotationFile(std::u16string_view pageAddress, store::RecordList notes) {
   return store::SaveAnnotationFileAt(PlatformFileIo(), annotationFilePath(pageAddress), pageAddress,
                                      notes, store::LocaleDecimalSeparator());
 }

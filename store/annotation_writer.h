@@ -1,20 +1,19 @@
 // Writes a page's annotations into its annotation file.
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
 
-#include "model/a_note.h"
 #include "platform/file_io.h"
+#include "store/annotation_record.h"
 
 // Writes the annotations (empty entries skipped) into the file of the page
 // address, or deletes that file when none are left. Shows the error box on
 // failure; answers whether the file now holds exactly these annotations.
-bool writeAnnotationFile(std::u16string_view pageAddress, std::span<aNote* const> notes);
+bool writeAnnotationFile(std::u16string_view pageAddress, store::RecordList notes);
 // writeAnnotationFile without the error box, for callers that say themselves
 // what was not saved.
-bool tryWriteAnnotationFile(std::u16string_view pageAddress, std::span<aNote* const> notes);
+bool tryWriteAnnotationFile(std::u16string_view pageAddress, store::RecordList notes);
 
 namespace store {
 
@@ -24,16 +23,15 @@ inline constexpr std::string_view kDownloadAddress = "http://www.marginos.invali
 inline constexpr std::u16string_view kSavingFailedText = u"internal error 202: saving margino";
 
 // The file's bytes for these annotations (no empty entries) and this page address.
-std::string FormatAnnotationFile(std::u16string_view pageAddress, std::span<aNote* const> notes,
-                                 char decimal);
+std::string FormatAnnotationFile(std::u16string_view pageAddress, RecordList notes, char decimal);
 
 // writeAnnotationFile at a given path, through the given file operations,
 // with the given decimal separator. An empty path counts as a file that
 // cannot be created.
 bool WriteAnnotationFileAt(FileIo& io, const std::string& path, std::u16string_view pageAddress,
-                           std::span<aNote* const> notes, char decimal);
+                           RecordList notes, char decimal);
 // WriteAnnotationFileAt without the error box.
 bool SaveAnnotationFileAt(FileIo& io, const std::string& path, std::u16string_view pageAddress,
-                          std::span<aNote* const> notes, char decimal);
+                          RecordList notes, char decimal);
 
 }  // namespace store
