@@ -146,8 +146,8 @@ void TMarker::releaseModel() {
 }
 
 void TMarker::initSiteState() {
-  browserQuitting = barVisible = topDocumentComplete = false;
-  markerPen = notePen = bothPens = false;
+  browserQuitting_ = barVisible_ = topDocumentComplete = false;
+  markerPen_ = notePen_ = bothPens_ = false;
   setupPending = hookPending = true;
   attachedUrls.clear();
   releaseModel();
@@ -160,7 +160,7 @@ void TMarker::initSiteState() {
   webBrowser_ = nullptr;
   eventsPoint = nullptr;
   eventsCookie = 0;
-  frameWindow = documentWindow = toolbarWindow = toolbarOwnerWindow_ = barWnd_ = nullptr;
+  frameWindow_ = documentWindow = toolbarWindow = toolbarOwnerWindow_ = barWnd_ = nullptr;
   frameWndProc = frameStub = toolbarOwnerWndProc = toolbarOwnerStub = nullptr;
   menuDepth = 0;
   rightClickElement = nullptr;
@@ -204,7 +204,7 @@ HRESULT TMarker::attach(IUnknown* newSite) {
   HWND hwnd = nullptr;
   window->GetWindow(&hwnd);
   if (!hwnd) return E_FAIL;
-  frameWindow = hwnd;
+  frameWindow_ = hwnd;
   webBrowser_ = site.Query<IWebBrowser2>();
   if (!webBrowser_) return E_FAIL;
   ComPtr<IConnectionPointContainer> container = webBrowser_.Query<IConnectionPointContainer>();
@@ -226,7 +226,7 @@ void TMarker::detach() {
   // A hook installed after ours keeps its place: the previous procedure goes
   // back only while our stub is on top.
   if (frameStub) {
-    HookRelay::Unhook(std::move(frameHook_), frameWindow, frameWndProc);
+    HookRelay::Unhook(std::move(frameHook_), frameWindow_, frameWndProc);
     frameStub = nullptr;
   }
   if (toolbarOwnerStub) {
@@ -294,7 +294,7 @@ HRESULT TMarker::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIA
         if (count >= 2) onNavigateComplete(DispatchOf(arg(0)));
         break;
       case DISPID_ONQUIT:
-        browserQuitting = true;
+        browserQuitting_ = true;
         break;
       case DISPID_DOCUMENTCOMPLETE:
         if (count >= 2) onDocumentComplete(DispatchOf(arg(0)));
@@ -361,10 +361,10 @@ void TMarker::hookDocumentWindow(IDispatch* browser) {
 void TMarker::firstDocumentSetup() {
   if (!setupPending) return;
   setupPending = false;
-  if (IsWindow(frameWindow)) {
+  if (IsWindow(frameWindow_)) {
     frameHook_ = std::make_unique<HookRelay>(StubMethodOf<&TMarker::frameWindowProc>, this);
     frameStub = frameHook_->stub();
-    frameWndProc = SetWindowProc(frameWindow, frameStub);
+    frameWndProc = SetWindowProc(frameWindow_, frameStub);
   }
   // The toolbar buttons are added here once the toolbar commands exist.
 }
@@ -515,11 +515,15 @@ void TMarker::reloadSettings() {
       ComPtr<IWebBrowser2> frame = findFrame(AnsiToWide(address));
       if (!frame) continue;
       if (ComPtr<IHTMLDocument2> doc = frame->get_Document().Query<IHTMLDocument2>())
-        ApplyStyles(doc.Get(), markerStyle, altMarkerStyle, noteStyle);
+        applyStyles(doc.Get());
     } catch (...) {
       // One document that fails does not stop the others.
     }
   }
+}
+
+void TMarker::applyStyles(IHTMLDocument2* document) const {
+  ApplyStyles(document, markerStyle, altMarkerStyle, noteStyle);
 }
 
 HWND TMarker::popupWindow() const {
@@ -554,21 +558,21 @@ LRESULT TMarker::toolbarOwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
   try {
     switch (msg) {
       case MSG_BAR_SHOWN:
-        barVisible = true;
+        barVisible_ = true;
         barWnd_ = reinterpret_cast<HWND>(lParam);
         if (currentDoc && currentDoc->popup) currentDoc->popup->close();
         SendIfWindow(toolbarOwnerWindow_, MSG_DOCUMENT_ANNOTATIONS,
                      reinterpret_cast<LPARAM>(&currentDocRef));
         break;
       case MSG_BAR_HIDDEN:
-        barVisible = false;
+        barVisible_ = false;
         break;
       case MSG_BAR_CLOSED:
-        barVisible = false;
+        barVisible_ = false;
         barWnd_ = nullptr;
         break;
       case MSG_BAR_READY:
-        barVisible = true;
+        barVisible_ = true;
         barWnd_ = reinterpret_cast<HWND>(lParam);
         break;
       case WM_DESTROY: {
@@ -605,7 +609,7 @@ LRESULT TMarker::frameWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
         if (HWND popup = popupWindow(); popup && wParam == 1)
           SetWindowPos(popup, HWND_BOTTOM, 0, 0, 0, 0,
                        SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_HIDEWINDOW);
-        if (barVisible) {
+        if (barVisible_) {
           currentDoc->compact();
           if (NoteWindow* w = currentDoc->nextNoteWindow(-1)) w->layout(-1, -1, -1, -1);
         }

@@ -10,7 +10,7 @@
 
 #include "bar/barutil.h"
 #include "helper/hook_relay.h"
-#include "model/marker_side.h"
+#include "model/marking_side.h"
 #include "model/my_doc.h"
 #include "platform/browser.h"
 #include "platform/com.h"
@@ -24,7 +24,7 @@ class TMarker final : public ISubclassClient,
                       public IDispatch,
                       public IDropTarget,
                       public ISupportErrorInfo,
-                      public MarkerSide {
+                      public MarkingSide {
  public:
   // Makes a marker and answers the interface asked for (the class factory's work).
   static HRESULT Create(REFIID riid, void** ppv);
@@ -68,6 +68,10 @@ class TMarker final : public ISubclassClient,
   ComPtr<IWebBrowser2> findFrame(std::u16string_view address) override;
   void showNote(aNote& note) override;
 
+  // MarkingSide
+  myDoc* document() override { return currentDoc.get(); }
+  bool barVisible() override { return barVisible_; }
+
   // Re-reads the language and the styles, remakes the note font and applies
   // the styles to every attached document.
   void reloadSettings();
@@ -82,40 +86,23 @@ class TMarker final : public ISubclassClient,
   void connectorCreated(TUnloadConnector* connector);
   void connectorDestroyed(TUnloadConnector* connector);
 
-  // State (other parts of the plug-in read these).
-  ComPtr<IUnknown> site;
-  ComPtr<IShellBrowser> shellBrowser;
-  ComPtr<IWebBrowser2> webBrowser_;
-  ComPtr<IConnectionPoint> eventsPoint;
-  DWORD eventsCookie = 0;
-  HWND frameWindow = nullptr;
-  WNDPROC frameWndProc = nullptr;
-  WNDPROC frameStub = nullptr;
-  HWND documentWindow = nullptr;
-  HWND toolbarWindow = nullptr;
-  HWND toolbarOwnerWindow_ = nullptr;
-  WNDPROC toolbarOwnerWndProc = nullptr;
-  WNDPROC toolbarOwnerStub = nullptr;
-  std::vector<std::string> attachedUrls;
-  std::unique_ptr<myDoc> currentDoc;
-  myDoc* currentDocRef = nullptr;  // what MSG_DOCUMENT_ANNOTATIONS points at
-  MarkerStyle markerStyle;
-  MarkerStyle altMarkerStyle;
-  NoteStyle noteStyle;
-  HFONT noteFont = nullptr;
-  std::int32_t languageBase = 20000;
-  UINT settingsMessage = 0;
-  bool barVisible = false;
-  HWND barWnd_ = nullptr;
-  bool topDocumentComplete = false;
-  bool setupPending = true;
-  bool hookPending = true;
-  bool browserQuitting = false;
-  bool markerPen = false;
-  bool notePen = false;
-  bool bothPens = false;
-  int menuDepth = 0;
-  ComPtr<IHTMLElement> rightClickElement;
+  // What the page's connectors ask of the marker.
+  // The browser's top-level frame window, hooked by the marker.
+  HWND frameWindow() const { return frameWindow_; }
+  // A context menu of the marker's is open (nested UI runs).
+  bool menuOpen() const { return menuDepth != 0; }
+  // The browser is closing: its pages' events are going anyway.
+  bool browserQuitting() const { return browserQuitting_; }
+  // Which of the toolbar's pens are down.
+  bool markerPen() const { return markerPen_; }
+  bool notePen() const { return notePen_; }
+  bool bothPens() const { return bothPens_; }
+  // The marker's styles, applied to a document that arrived.
+  void applyStyles(IHTMLDocument2* document) const;
+  // The element the page's context menu was opened on.
+  void setRightClickElement(ComPtr<IHTMLElement> element) {
+    rightClickElement = std::move(element);
+  }
 
  private:
   TMarker();
@@ -140,6 +127,43 @@ class TMarker final : public ISubclassClient,
   bool isTopLevel(IDispatch* browser) const;
   // The floating note window's window, if one is open.
   HWND popupWindow() const;
+
+  // What a test reaches in the marker (a fault it stages).
+  friend struct MarkerTestPeer;
+
+  ComPtr<IUnknown> site;
+  ComPtr<IShellBrowser> shellBrowser;
+  ComPtr<IWebBrowser2> webBrowser_;
+  ComPtr<IConnectionPoint> eventsPoint;
+  DWORD eventsCookie = 0;
+  HWND frameWindow_ = nullptr;
+  WNDPROC frameWndProc = nullptr;
+  WNDPROC frameStub = nullptr;
+  HWND documentWindow = nullptr;
+  HWND toolbarWindow = nullptr;
+  HWND toolbarOwnerWindow_ = nullptr;
+  WNDPROC toolbarOwnerWndProc = nullptr;
+  WNDPROC toolbarOwnerStub = nullptr;
+  std::vector<std::string> attachedUrls;
+  std::unique_ptr<myDoc> currentDoc;
+  myDoc* currentDocRef = nullptr;  // what MSG_DOCUMENT_ANNOTATIONS points at
+  MarkerStyle markerStyle;
+  MarkerStyle altMarkerStyle;
+  NoteStyle noteStyle;
+  HFONT noteFont = nullptr;
+  std::int32_t languageBase = 20000;
+  UINT settingsMessage = 0;
+  bool barVisible_ = false;
+  HWND barWnd_ = nullptr;
+  bool topDocumentComplete = false;
+  bool setupPending = true;
+  bool hookPending = true;
+  bool browserQuitting_ = false;
+  bool markerPen_ = false;
+  bool notePen_ = false;
+  bool bothPens_ = false;
+  int menuDepth = 0;
+  ComPtr<IHTMLElement> rightClickElement;
 
   std::atomic<ULONG> refs_{0};
   std::vector<TUnloadConnector*> connectors_;  // not owned

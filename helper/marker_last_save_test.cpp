@@ -54,7 +54,7 @@ class MarkerLastSave : public testing::Test {
         window->top()->get_Document().Query<IHTMLDocument2>()->get_body().Query<IHTMLBodyElement>();
     ComPtr<IHTMLTxtRange> range = body->createTextRange();
     ASSERT_TRUE(range->findText(text, 0, 0));
-    aNote* note = marker->currentDoc->addAnnotation(WideToAnsi(window->top()->get_LocationURL()),
+    aNote* note = marker->document()->addAnnotation(WideToAnsi(window->top()->get_LocationURL()),
                                                     "MARK001", range->getBookmark());
     note->markedText = range->get_text();
     WrapRangeInTags(AnsiToWide(openTag(*note)), kCloseTag, range.Get());
@@ -87,11 +87,11 @@ TEST_F(MarkerLastSave, UnsavedAnnotationsFollowTheirPageAndAreNamedWhenLost) {
     ExpectBox(u"internal error 202: saving margino");
     Show(b);
     // Page a is gone, and so are its annotations from the window's model.
-    EXPECT_TRUE(marker->currentDoc->annotations.empty());
+    EXPECT_TRUE(marker->document()->annotations.empty());
 
     Show(a);
-    ASSERT_EQ(marker->currentDoc->annotations.size(), 1u);
-    EXPECT_EQ(marker->currentDoc->annotations[0]->markedText, u"quick");
+    ASSERT_EQ(marker->document()->annotations.size(), 1u);
+    EXPECT_EQ(marker->document()->annotations[0]->markedText, u"quick");
     EXPECT_NE(Body().find(u"<SPAN class=MARK001"), std::u16string::npos) << "restored";
 
     ExpectBox(u"internal error 202: saving margino");

@@ -25,6 +25,16 @@
 #include "store/annotation_file_name.h"
 #include "tests/support/scoped_prefix.h"
 
+// What the tests reach inside a marker.
+struct MarkerTestPeer {
+  static const std::vector<std::string>& attached(TMarker& marker) { return marker.attachedUrls; }
+  // The browser drops its connection to the marker's events.
+  static void dropBrowserEvents(TMarker& marker) {
+    marker.eventsPoint->Unadvise(marker.eventsCookie);
+    marker.eventsCookie = 0;
+  }
+};
+
 namespace {
 
 // An object that is a site of nothing.
@@ -110,9 +120,9 @@ TEST(Marker, AttachedAddressesCompareWithoutRegardToCase) {
   for (const auto& c : cases) EXPECT_EQ(marker->isAttached(c.address), c.attached) << c.address;
   // Removal takes the first equal entry only: the same page in two frames.
   marker->removeAttached("http://EXAMPLE.invalid/\xE4rger/page.html");
-  EXPECT_EQ(marker->attachedUrls.size(), 1u);
+  EXPECT_EQ(MarkerTestPeer::attached(*marker).size(), 1u);
   marker->removeAttached("http://example.invalid/other.html");
-  EXPECT_EQ(marker->attachedUrls.size(), 1u);
+  EXPECT_EQ(MarkerTestPeer::attached(*marker).size(), 1u);
 }
 
 TEST(Marker, AnswersForErrorInfoOnItsOwnInterfaces) {
@@ -273,7 +283,7 @@ int Occurrences(const std::string& hay, const std::string& needle) {
 
 int LiveAnnotations(TMarker* marker) {
   int n = 0;
-  for (const auto& note : marker->currentDoc->annotations) n += note ? 1 : 0;
+  for (const auto& note : marker->document()->annotations) n += note ? 1 : 0;
   return n;
 }
 
@@ -377,7 +387,7 @@ TEST_F(MarkerInBrowser, ANewSiteFirstLetsGoOfTheOldOneAsSetSiteNullDoes) {
   ASSERT_EQ(LiveAnnotations(marker), 1);
   // The mouse rests on an element of the page: the hover state names the model.
   ThreadState& hover = CurrentThreadState();
-  hover.hoverDoc = marker->currentDoc.get();
+  hover.hoverDoc = marker->document();
   hover.hoverElement = window->top()->get_Document().Query<IHTMLDocument2>()->get_body();
   ASSERT_TRUE(hover.hoverElement);
 
@@ -385,7 +395,7 @@ TEST_F(MarkerInBrowser, ANewSiteFirstLetsGoOfTheOldOneAsSetSiteNullDoes) {
   ASSERT_EQ(site->SetSite(static_cast<IWebBrowser2*>(second.top())), S_OK);
   EXPECT_EQ(GetWindowProc(frame), original) << "the old window is unhooked";
   EXPECT_EQ(TUnloadConnector::LiveCount(), 0) << "the old page left the old model with it";
-  EXPECT_TRUE(marker->attachedUrls.empty());
+  EXPECT_TRUE(MarkerTestPeer::attached(*marker).empty());
   EXPECT_EQ(LiveAnnotations(marker), 0);
   EXPECT_EQ(hover.hoverDoc, nullptr);
   EXPECT_FALSE(hover.hoverElement);
@@ -410,8 +420,7 @@ TEST_F(MarkerInBrowser, AMarkerReleasedWithoutLettingGoOfItsSiteUnhooks) {
   ASSERT_NE(GetWindowProc(frame), original);
   // The browser drops its connection to the marker, then the marker itself.
   TMarker* marker = static_cast<TMarker*>(site.Get());
-  marker->eventsPoint->Unadvise(marker->eventsCookie);
-  marker->eventsCookie = 0;
+  MarkerTestPeer::dropBrowserEvents(*marker);
   site = nullptr;
   ASSERT_EQ(ServerCanUnloadNow(), S_OK) << "the marker is gone";
   EXPECT_EQ(GetWindowProc(frame), original);
@@ -445,8 +454,7 @@ TEST_F(MarkerInBrowser, LettingGoLeavesAHookInstalledLaterInPlace) {
       {"released without SetSite(null)",
        [](ComPtr<IObjectWithSite>& site, host::browser::BrowserWindow&) {
          TMarker* marker = static_cast<TMarker*>(site.Get());
-         marker->eventsPoint->Unadvise(marker->eventsCookie);
-         marker->eventsCookie = 0;
+         MarkerTestPeer::dropBrowserEvents(*marker);
          site = nullptr;
        }},
   };
@@ -507,7 +515,7 @@ TEST_F(MarkerInBrowser, AConnectorWhoseSetUpFailsIsFreed) {
     EXPECT_EQ(TUnloadConnector::LiveCount(), marker->isAttached(fox) ? 1 : 0);
     Show(other);
     EXPECT_EQ(TUnloadConnector::LiveCount(), 0);
-    EXPECT_TRUE(marker->attachedUrls.empty());
+    EXPECT_TRUE(MarkerTestPeer::attached(*marker).empty());
     EXPECT_EQ(LiveAnnotations(marker), 0) << "the page's annotations left the model";
     EXPECT_EQ(Occurrences(ReadAll(file), "marked_text:"), 1) << "kept, once";
     if (!browser.failed) break;

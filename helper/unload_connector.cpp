@@ -4,7 +4,6 @@
 #include "helper/marker.h"
 #include "helper/thread_state.h"
 #include "marking/mark_selection.h"
-#include "marking/style_sheet.h"
 #include "model/notes_in_page.h"
 #include "model/restore.h"
 #include "platform/text.h"
@@ -19,15 +18,15 @@ void hoverTimerProc(HWND, UINT, UINT_PTR, DWORD) {
   ThreadState& ts = CurrentThreadState();
   if (ts.hoverTimer == 0) return;
   TMarker* marker = ts.hoverDoc ? static_cast<TMarker*>(ts.hoverDoc->marker) : nullptr;
-  if (marker && marker->menuDepth != 0) return;
+  if (marker && marker->menuOpen()) return;
   KillTimer(nullptr, ts.hoverTimer);
   ts.hoverTimer = 0;
   if (ts.hoverDoc && marker) {
     HWND front = GetForegroundWindow();
-    HWND popup = marker->currentDoc && marker->currentDoc->popup
-                     ? marker->currentDoc->popup->window()
+    HWND popup = marker->document() && marker->document()->popup
+                     ? marker->document()->popup->window()
                      : nullptr;
-    if (front == marker->frameWindow || (popup && front == popup))
+    if (front == marker->frameWindow() || (popup && front == popup))
       showNoteAt(*ts.hoverDoc, ts.hoverElement.Get());
   }
   ts.hoverDoc = nullptr;
@@ -90,14 +89,14 @@ void TUnloadConnector::start() {
 
 void TUnloadConnector::setUp() {
   const std::string address = WideToAnsi(browser_->get_LocationURL());
-  marker_->currentDoc->loadPage(address);
+  marker_->document()->loadPage(address);
   loadedAddress_ = address;
   if (ComPtr<IHTMLDocument2> document = browser_->get_Document().Query<IHTMLDocument2>())
     attachEvents(document.Get());
   if (!marker_) return;
   marker_->addAttached(WideToAnsi(browser_->get_LocationURL()));
   attached_ = true;
-  restorePage(*marker_->currentDoc, browser_->get_LocationURL(), browser_.Get());
+  restorePage(*marker_->document(), browser_->get_LocationURL(), browser_.Get());
 }
 
 void TUnloadConnector::abandonSetUp() {
@@ -111,7 +110,7 @@ void TUnloadConnector::abandonSetUp() {
   // attempt would read them a second time.
   if (marker_ && !loadedAddress_.empty()) {
     try {
-      marker_->currentDoc->savePage(loadedAddress_, true, false);
+      marker_->document()->savePage(loadedAddress_, true, false);
     } catch (...) {
     }
   }
@@ -148,7 +147,7 @@ void TUnloadConnector::attachEvents(IHTMLDocument2* document) {
         document3->attachEvent(name, sink);
     }
     if (ComPtr<IHTMLDocument2> again = browser_->get_Document().Query<IHTMLDocument2>())
-      ApplyStyles(again.Get(), marker_->markerStyle, marker_->altMarkerStyle, marker_->noteStyle);
+      marker_->applyStyles(again.Get());
   } catch (...) {
     ShowInfoBox(u"Internal error 91");
   }
@@ -190,17 +189,17 @@ void TUnloadConnector::onMouseUp(IHTMLEventObj* event) {
   if (event->get_button() == 1) {
     if (event->get_altKey()) {
       MarkSelection(*marker_, "MARK002");
-    } else if (marker_->bothPens) {
+    } else if (marker_->bothPens()) {
       const DWORD x = static_cast<DWORD>(event->get_screenX());
       const DWORD y = static_cast<DWORD>(event->get_screenY());
       mouse_event(0x8008, x, y, 0, 0);
       mouse_event(0x8010, x, y, 0, 0);
     } else {
-      if (marker_->markerPen) MarkSelection(*marker_, "MARK001");
-      if (marker_ && marker_->notePen) MarkSelection(*marker_, "NOTE001");
+      if (marker_->markerPen()) MarkSelection(*marker_, "MARK001");
+      if (marker_ && marker_->notePen()) MarkSelection(*marker_, "NOTE001");
     }
   } else {
-    marker_->rightClickElement = event->get_srcElement();
+    marker_->setRightClickElement(event->get_srcElement());
   }
 }
 
@@ -227,7 +226,7 @@ void TUnloadConnector::onMouseOver(IHTMLEventObj* event) {
   ThreadState& ts = CurrentThreadState();
   if (ts.hoverTimer) KillTimer(nullptr, ts.hoverTimer);
   ts.hoverElement = note;
-  ts.hoverDoc = marker_->currentDoc.get();
+  ts.hoverDoc = marker_->document();
   ts.hoverTimer = SetTimer(nullptr, 0, 500, hoverTimerProc);
 }
 
@@ -242,7 +241,7 @@ void TUnloadConnector::onMouseOut(IHTMLEventObj* event) {
 }
 
 void TUnloadConnector::onScroll() {
-  if (marker_->barVisible) marker_->currentDoc->syncScroll();
+  if (marker_->barVisible()) marker_->document()->syncScroll();
 }
 
 void TUnloadConnector::onUnload() {
@@ -257,10 +256,10 @@ void TUnloadConnector::onUnload() {
 }
 
 void TUnloadConnector::detachAndSave() {
-  if (!marker_->browserQuitting) detachEvents();
+  if (!marker_->browserQuitting()) detachEvents();
   const std::u16string address = browser_->get_LocationURL();
   marker_->removeAttached(WideToAnsi(address));
-  marker_->currentDoc->savePage(WideToAnsi(address), true, false);
+  marker_->document()->savePage(WideToAnsi(address), true, false);
 }
 
 void TUnloadConnector::detachEvents() {

@@ -5,13 +5,14 @@
 
 #include "bar/barutil.h"
 #include "helper/frame_enum.h"
-#include "helper/marker.h"
 #include "marking/strip_text.h"
 #include "marking/wrap_range.h"
+#include "model/marking_side.h"
+#include "model/my_doc.h"
 #include "model/note_markup.h"
 #include "platform/text.h"
 
-void MarkSelection(TMarker& marker, std::string_view kind) {
+void MarkSelection(MarkingSide& marker, std::string_view kind) {
   ComPtr<IHTMLSelectionObject> selection;
   std::exception_ptr failure;
   try {
@@ -27,17 +28,17 @@ void MarkSelection(TMarker& marker, std::string_view kind) {
       try {
         if (!StripLineBreaks(range->get_text()).empty()) {
           std::u16string bookmark = range->getBookmark();
-          aNote* note = marker.currentDoc->addAnnotation(WideToAnsi(found.address), kind, bookmark);
+          aNote* note = marker.document()->addAnnotation(WideToAnsi(found.address), kind, bookmark);
           note->markedText = range->get_text();
           const std::u16string open = AnsiToWide(openTag(*note));
           range->moveToBookmark(note->bookmark);
           WrapRangeInTags(open, u"</SPAN>", range.Get());
           marker.showNote(*note);
           HWND focus = nullptr;
-          if (marker.barVisible && note->barWindow)
+          if (marker.barVisible() && note->barWindow)
             focus = note->barWindow->window();
-          else if (!marker.barVisible && marker.currentDoc->popup)
-            focus = marker.currentDoc->popup->window();
+          else if (!marker.barVisible() && marker.document()->popup)
+            focus = marker.document()->popup->window();
           if (focus) SetFocus(focus);
         }
       } catch (...) {

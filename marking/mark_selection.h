@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-class TMarker;
+class MarkingSide;
 
 // kind: "MARK001", "MARK002" or "NOTE001". Failures after the annotation
 // was made are raised to the caller once the selection has been emptied.
-void MarkSelection(TMarker& marker, std::string_view kind);
+void MarkSelection(MarkingSide& marker, std::string_view kind);
