@@ -156,7 +156,7 @@ thread_local FontMapHolder tFontMap;
 // after the last drawing. fontconfig is not shut down: pango may still be
 // matching fonts on a worker thread of its own, and FcFini under it aborts
 // the process; the little fontconfig keeps is suppressed for the leak check
-// instead (cmake/lsan.supp).
+// instead (cmake/lsan_suppressions.cpp).
 struct FontShutdown {
   ~FontShutdown() {
     ReleaseFontMap(tFontMap.map);
