@@ -48,4 +48,11 @@ void Transcript(const std::string& line) {
   std::fflush(stdout);
 }
 
+void Report(const std::string& line) {
+  std::fflush(stdout);
+  std::string text = "marginobrowser: " + TranscriptText(line) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
 }  // namespace host::browser

@@ -15,5 +15,7 @@ void TranscriptName(const std::string& path, const std::string& name);
 void ClearTranscriptNames();
 // The line with the names applied.
 std::string TranscriptText(std::string line);
+// A problem of the browser itself: "marginobrowser: " and the line, names applied, to stderr.
+void Report(const std::string& line);
 
 }  // namespace host::browser
