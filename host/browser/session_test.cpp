@@ -2,10 +2,14 @@
 // code.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "host/browser/session.h"
+#include "host/browser/session_commands.h"
 #include "tests/support/scoped_prefix.h"
 #include "tests/support/temp_dir.h"
 
@@ -129,9 +133,11 @@ TEST(SessionScript, WrongWordsAndNumbers) {
        "error in line 1: unknown registry root in HKXX\\Software"},
       {"reg frob HKCU\\Software\n", 2, "error in line 1: reg takes set or delete"},
       {"dump frob\n", 2, "error in line 1: unknown dump frob"},
-      {(open + "select \"quick\" nth x\n"), 2, "error in line 2: a number was expected"},
-      {(open + "click \"quick\" nth x\n"), 2, "error in line 2: a number was expected"},
-      {(open + "scroll x\n"), 2, "error in line 2: a number was expected"},
+      {open + "select \"quick\" nth x\n", 2, "error in line 2: a number was expected"},
+      {open + "click \"quick\" nth x\n", 2, "error in line 2: a number was expected"},
+      {open + "scroll x\n", 2, "error in line 2: a number was expected"},
+      {open + "click \"quick\" right\nmenu \"Copy\" now\n", 2,
+       "error in line 2: menu needs an item or none"},
   };
   for (const Case& c : cases) Check(c);
 }
@@ -139,15 +145,14 @@ TEST(SessionScript, WrongWordsAndNumbers) {
 TEST(SessionScript, FailuresEndWithExitOne) {
   const std::string open = kOpen;
   const Case cases[] = {
-      {(open + "select \"quick\" nth 3\n"), 1,
+      {open + "select \"quick\" nth 3\n", 1,
        "FAILED in line 2: text \"quick\" (occurrence 3) not found"},
-      {(open + "expect html \"<B>\"\n"), 1, "FAILED in line 2: missing html \"<B>\""},
-      {(open + "expect no text \"quick\"\n"), 1, "FAILED in line 2: unexpected text \"quick\""},
-      {(open + "expect text \"x\" in other.html\n"), 1,
+      {open + "expect html \"<B>\"\n", 1, "FAILED in line 2: missing html \"<B>\""},
+      {open + "expect no text \"quick\"\n", 1, "FAILED in line 2: unexpected text \"quick\""},
+      {open + "expect text \"x\" in other.html\n", 1,
        "FAILED in line 2: no document at file://$SESSION/other.html"},
-      {(open + "back\n"), 1, "FAILED in line 2: there is no page to go back to"},
-      {(open + "bar \"No such bar\" show\n"), 1,
-       "FAILED in line 2: no explorer bar \"No such bar\""},
+      {open + "back\n", 1, "FAILED in line 2: there is no page to go back to"},
+      {open + "bar \"No such bar\" show\n", 1, "FAILED in line 2: no explorer bar \"No such bar\""},
       {"expect file $SESSION/none.txt \"x\"\n", 1,
        "FAILED in line 1: file $SESSION/none.txt is missing"},
       {"expect no file $SESSION/page.html\n", 1,
@@ -171,6 +176,54 @@ TEST(SessionScript, ACleanRunEndsWithExitZero) {
       "close\n");
   EXPECT_EQ(r.code, 0) << r.transcript;
   EXPECT_EQ(LastLine(r.transcript), "> close");
+}
+
+TEST(SessionCommands, HelpListsEachCommandWithItsArguments) {
+  Outcome r = RunScript("help\n");
+  EXPECT_EQ(r.code, 0) << r.transcript;
+  std::set<std::string> lines;
+  std::istringstream in(r.transcript);
+  for (std::string l; std::getline(in, l);) lines.insert(l);
+  for (const char* want :
+       {"select \"TEXT\" [nth N] [in URL]", "back", "expect reg KEY NAME|@ VALUE",
+        "reg delete KEY [NAME|@]", "dump windows", "dump dir FOLDER"})
+    EXPECT_TRUE(lines.count(want)) << want << " missing from\n" << r.transcript;
+  for (const std::string& name : CommandNames()) {
+    bool listed = lines.count(name) > 0;
+    for (const std::string& l : lines) listed = listed || l.rfind(name + " ", 0) == 0;
+    EXPECT_TRUE(listed) << name;
+  }
+}
+
+// The README's Sessions section names every command the table offers, in backquotes
+// (`dump body|styles`, `register|unregister LIB`).
+TEST(SessionCommands, ReadmeNamesEveryCommand) {
+  const char* source = std::getenv("MARGINO_TEST_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::ifstream in(std::string(source) + "/README.md");
+  ASSERT_TRUE(in);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string readme = ss.str();
+  auto from = readme.find("## Sessions");
+  ASSERT_NE(from, std::string::npos);
+  const std::string section = readme.substr(from, readme.find("\n## ", from + 1) - from);
+  std::set<std::string> words;
+  for (std::size_t open = section.find('`'); open != std::string::npos;) {
+    std::size_t close = section.find('`', open + 1);
+    if (close == std::string::npos) break;
+    std::string word;
+    for (char c : section.substr(open + 1, close - open - 1) + " ") {
+      if (c == ' ' || c == '|') {
+        words.insert(word);
+        word.clear();
+      } else {
+        word += c;
+      }
+    }
+    open = section.find('`', close + 1);
+  }
+  for (const std::string& name : CommandNames()) EXPECT_TRUE(words.count(name)) << name;
 }
 
 }  // namespace

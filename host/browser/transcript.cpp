@@ -48,6 +48,12 @@ void Transcript(const std::string& line) {
   std::fflush(stdout);
 }
 
+std::string HexCode(long code) {
+  char b[16];
+  std::snprintf(b, sizeof b, "0x%08X", static_cast<unsigned>(code));
+  return b;
+}
+
 void Report(const std::string& line) {
   std::fflush(stdout);
   std::string text = "marginobrowser: " + TranscriptText(line) + "\n";
