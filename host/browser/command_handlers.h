@@ -8,6 +8,7 @@ namespace host::browser {
 class ScriptedSession;
 
 // Each has the signature of CommandHandler.
+
 // page_commands.cpp: windows, pages, selection and scrolling.
 void OpenCommand(ScriptedSession& s, const Arguments& a);
 void NavigateCommand(ScriptedSession& s, const Arguments& a);
