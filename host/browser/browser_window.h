@@ -1,4 +1,4 @@
-// One browser window: its window tree, services, helper objects, explorer bars and navigation.
+// One browser window: its window tree, frames, navigation, services, helper objects and bars.
 #pragma once
 
 #include <deque>

@@ -1,5 +1,4 @@
-// Navigation in a browser window: the request queue, loading documents and frames, history and
-// the navigation events.
+// Navigation in a browser window: request queue, loading documents and frames, history, events.
 #include <algorithm>
 #include <string>
 #include <vector>

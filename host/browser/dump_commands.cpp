@@ -1,5 +1,4 @@
-// Session commands that show state in the transcript: a page's body or styles, files, registry
-// keys, the window tree, the desktop as a picture, the commands themselves.
+// Session commands that show state in the transcript: pages, files, keys, windows, the desktop.
 #include <algorithm>
 #include <filesystem>
 #include <string>

@@ -1,5 +1,4 @@
-// Running a session script line by line: each command, then the boxes it raised and the files
-// it wrote, in the transcript.
+// Running a session script line by line, with the boxes and files each line brought about.
 #include "host/browser/scripted_session.h"
 
 #include <cstdio>

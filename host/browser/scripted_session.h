@@ -1,5 +1,4 @@
-// A running session: its script, its browser windows, the modal boxes it answers and the files
-// it watches; what the commands act on.
+// A running session: its script, windows, modal answers and watched files; what commands act on.
 #pragma once
 
 #include <cstddef>

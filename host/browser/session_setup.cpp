@@ -1,4 +1,4 @@
-// A session's folders, its fixed locale and time zone, and the names the transcript shows for them.
+// A session's folders, fixed locale and time zone, and the names the transcript shows for them.
 #include "host/browser/session_setup.h"
 
 #include <stdlib.h>

@@ -1,5 +1,4 @@
-// Where a session runs: its folder, its host prefix and documents folder, and how the transcript
-// names them.
+// Where a session runs: its folder, host prefix and documents folder, and their transcript names.
 #pragma once
 
 #include <string>

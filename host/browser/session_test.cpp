@@ -1,5 +1,4 @@
-// Session scripts with faulty arguments: each names its line, its fault and ends with its exit
-// code.
+// Session scripts: faulty lines with their messages and exit codes, the help and README lists.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
