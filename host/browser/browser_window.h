@@ -1,4 +1,4 @@
-// One browser window: its window tree, services, helper objects, explorer bars and navigation.
+// One browser window: its window tree, frames, navigation, services, helper objects and bars.
 #pragma once
 
 #include <deque>
@@ -98,6 +98,8 @@ class BrowserWindow {
   void Run(const Pending& p);
   bool LoadInto(WebBrowser* b, const std::string& url, const std::string& postData,
                 const std::string& headers);
+  bool LoadSubframes(WebBrowser* b, const std::vector<ComPtr<WebBrowser>>& frames,
+                     const std::vector<std::string>& sources);
   void CompleteTree(WebBrowser* b);
   void FireUnload(WebBrowser* b);
   void FireOnTop(WebBrowser* about, DISPID id, std::vector<VARIANT> args);

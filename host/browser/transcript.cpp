@@ -48,4 +48,17 @@ void Transcript(const std::string& line) {
   std::fflush(stdout);
 }
 
+std::string HexCode(long code) {
+  char b[16];
+  std::snprintf(b, sizeof b, "0x%08X", static_cast<unsigned>(code));
+  return b;
+}
+
+void Report(const std::string& line) {
+  std::fflush(stdout);
+  std::string text = "marginobrowser: " + TranscriptText(line) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
 }  // namespace host::browser

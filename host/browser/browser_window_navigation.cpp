@@ -1,0 +1,296 @@
+// Navigation in a browser window: request queue, loading documents and frames, history, events.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/browser/browser_window.h"
+#include "host/browser/fetch.h"
+#include "host/browser/transcript.h"
+#include "host/page/dom.h"
+#include "host/page/style_sheet.h"
+
+namespace host::browser {
+
+namespace {
+
+bool IsWebAddress(const std::string& url) {
+  auto scheme = url.substr(0, std::min(url.size(), url.find(':')));
+  for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme == "http" || scheme == "https";
+}
+
+// A web page's LINK sheets come from the web and nowhere else; the page model reads a local
+// page's own from files.
+void LoadWebSheets(page::Page& pg, const std::string& address) {
+  if (!IsWebAddress(address)) return;
+  bool loaded = false;
+  for (auto& sheet : pg.model().sheets()) {
+    if (sheet->href.empty() || !sheet->rules.empty()) continue;
+    std::string url = ResolveUrl(address, Utf8(sheet->href));
+    if (!IsWebAddress(url)) continue;
+    FetchResult r = Fetch(url);
+    if (!r.ok || r.status >= 400) continue;
+    page::ParseStyleSheetText(Utf16(r.bytes), sheet.get());
+    loaded = true;
+  }
+  if (loaded) pg.model().StyleChanged();
+}
+
+std::u16string LowerW(std::u16string s) {
+  for (auto& c : s)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  return s;
+}
+
+std::string HtmlEscape(const std::string& s) {
+  std::string r;
+  for (char c : s) {
+    if (c == '<')
+      r += "&lt;";
+    else if (c == '>')
+      r += "&gt;";
+    else if (c == '&')
+      r += "&amp;";
+    else
+      r += c;
+  }
+  return r;
+}
+
+// What a load shows: the page as fetched, or a page saying why it cannot be shown (finalUrl is
+// then the address asked for).
+FetchResult FetchForDisplay(const std::string& url, const std::string& postData,
+                            const std::string& headers) {
+  FetchResult r;
+  if (url == "about:blank") {
+    r.ok = true;
+    r.finalUrl = url;
+    return r;
+  }
+  r = Fetch(url, postData, headers);
+  if (r.ok) return r;
+  Report("cannot display " + url + ": " + r.error);
+  r.finalUrl = url;
+  r.bytes =
+      "<html><head><title>Cannot display the page</title></head><body><h1>Cannot display "
+      "the page</h1><p>" +
+      HtmlEscape(r.error) + "</p></body></html>";
+  return r;
+}
+
+// The frames and embedded objects of a new document, in document order.
+struct Subframes {
+  std::vector<ComPtr<WebBrowser>> frames;
+  std::vector<ComPtr<IUnknown>> embeddings;
+  std::vector<std::string> sources;  // each frame's address
+};
+
+Subframes CollectSubframes(BrowserWindow* window, WebBrowser* b, page::Page& pg,
+                           const std::string& shown) {
+  Subframes r;
+  page::Node* root = pg.model().root();
+  for (page::Node* n = root; n; n = n->NextInOrder(root)) {
+    if (!n->IsElement()) continue;
+    if (n->Is(u"frame") || n->Is(u"iframe")) {
+      const std::u16string* name = n->GetAttr(u"name");
+      ComPtr<WebBrowser> f(new WebBrowser(window, b, name ? *name : std::u16string()));
+      r.frames.push_back(f);
+      r.embeddings.push_back(ComPtr<IUnknown>(static_cast<IWebBrowser2*>(f.Get())));
+      const std::u16string* src = n->GetAttr(u"src");
+      r.sources.push_back(src && !src->empty() ? ResolveUrl(shown, Utf8(*src)) : "about:blank");
+    } else if (n->Is(u"object") || n->Is(u"embed")) {
+      r.embeddings.push_back(ComPtr<IUnknown>(new EmbeddedObject(n->tag())));
+    }
+  }
+  return r;
+}
+
+// The page takes the window's size and place on the screen.
+void FitToWindow(page::Page& pg, HWND h) {
+  pg.SetWindow(h);
+  RECT c;
+  GetClientRect(h, &c);
+  pg.SetViewport(std::max<LONG>(1, c.right), std::max<LONG>(1, c.bottom));
+  POINT o{0, 0};
+  ClientToScreen(h, &o);
+  pg.SetScreenOrigin(o.x, o.y);
+  InvalidateRect(h, nullptr, TRUE);
+}
+
+}  // namespace
+
+void BrowserWindow::RequestNavigate(WebBrowser* from, const std::string& url, LONG flags,
+                                    const std::u16string& target, const std::string& postData,
+                                    const std::string& headers) {
+  if (closed_) throw ComError(E_FAIL, "the browser window is closed");
+  std::string base = from ? from->url() : std::string();
+  std::string address = NormalizeAddress(url);
+  if (!base.empty()) address = ResolveUrl(base, address);
+  std::u16string t = LowerW(target);
+  WebBrowser* b = from ? from : top_.Get();
+  if (t == u"_top") {
+    b = top_.Get();
+  } else if (t == u"_parent") {
+    if (b->parent()) b = b->parent();
+  } else if (t == u"_blank" || (flags & navOpenInNewWindow)) {
+    // NewWindow2 lets a sink cancel the new window.
+    IDispatch* created = nullptr;
+    VARIANT_BOOL cancel = VARIANT_FALSE;
+    VARIANT ppDisp;
+    ppDisp.vt = VT_BYREF | VT_DISPATCH;
+    ppDisp.ppdispVal = &created;
+    FireOnTop(b, DISPID_NEWWINDOW2, {ppDisp, VARIANT::RefTo(&cancel)});
+    if (created) created->Release();
+    if (cancel != VARIANT_FALSE) return;
+    if (auto& h = NewWindowHandler()) h(address);
+    return;
+  } else if (!t.empty() && t != u"_self") {
+    WebBrowser* named = nullptr;
+    top_->Walk([&](WebBrowser* w) {
+      if (!named && LowerW(w->name()) == t) named = w;
+    });
+    if (named) b = named;
+  }
+  queue_.push_back({ComPtr<WebBrowser>(b), address, postData, headers});
+  if (!navigating_) Drain();
+}
+
+void BrowserWindow::Drain() {
+  navigating_ = true;
+  while (!queue_.empty() && !closed_) {
+    Pending p = queue_.front();
+    queue_.pop_front();
+    stopped_ = false;
+    Run(p);
+  }
+  navigating_ = false;
+  if (closeRequested_ && !closed_) Close();
+}
+
+bool BrowserWindow::GoBack() {
+  if (closed_ || history_.empty() || historyAt_ == 0) return false;
+  --historyAt_;
+  queue_.push_back({top_, history_[historyAt_], {}, {}, true});
+  if (!navigating_) Drain();
+  return true;
+}
+
+void BrowserWindow::StopLoading() {
+  if (!navigating_) return;
+  stopped_ = true;
+  top_->Walk([](WebBrowser* w) { w->SetBusy(false); });
+}
+
+void BrowserWindow::FireOnTop(WebBrowser* about, DISPID id, std::vector<VARIANT> args) {
+  ComPtr<WebBrowser> keep(about);
+  ComPtr<WebBrowser> top = top_;
+  if (about != top.Get() && about->events().HasSinks()) about->events().Fire(id, args);
+  top->events().Fire(id, std::move(args));
+}
+
+void BrowserWindow::NavigateComplete(WebBrowser* b) {
+  VARIANT url = VARIANT::FromString(b->get_LocationURL());
+  FireOnTop(b, DISPID_NAVIGATECOMPLETE2,
+            {VARIANT::FromDispatch(static_cast<IWebBrowser2*>(b)), VARIANT::RefTo(&url)});
+}
+
+void BrowserWindow::DocumentComplete(WebBrowser* b) {
+  VARIANT url = VARIANT::FromString(b->get_LocationURL());
+  FireOnTop(b, DISPID_DOCUMENTCOMPLETE,
+            {VARIANT::FromDispatch(static_cast<IWebBrowser2*>(b)), VARIANT::RefTo(&url)});
+}
+
+void BrowserWindow::FireUnload(WebBrowser* b) {
+  ComPtr<BrowserDocument> doc = b->document();
+  if (doc) doc->page().FireEvent({.type = u"unload"});
+  auto frames = b->frames();
+  for (auto& f : frames) FireUnload(f.Get());
+}
+
+void BrowserWindow::Run(const Pending& p) {
+  WebBrowser* b = p.browser.Get();
+  if (b->window() != this) return;  // a frame that went away meanwhile
+  b->Walk([](WebBrowser* w) { w->SetBusy(true); });
+  top_->SetBusy(true);
+  SetStatusText(u"Opening page " + Utf16(p.url) + u"...");
+  FireUnload(b);
+  if (!LoadInto(b, p.url, p.postData, p.headers) || stopped_) {
+    top_->Walk([](WebBrowser* w) { w->SetBusy(false); });
+    return;
+  }
+  if (b == top_.Get() && !p.fromHistory) {
+    // A reload of the page shown is no new step.
+    if (history_.empty() || history_[historyAt_] != b->url()) {
+      if (!history_.empty()) history_.resize(historyAt_ + 1);
+      history_.push_back(b->url());
+      historyAt_ = history_.size() - 1;
+    }
+  }
+  FireOnTop(top_.Get(), DISPID_DOWNLOADCOMPLETE, {});
+  if (stopped_) return;
+  CompleteTree(b);
+  if (b != top_.Get() && !stopped_) top_->SetBusy(false);
+  SetStatusText(u"Done");
+}
+
+// Frames complete before the document that holds them.
+void BrowserWindow::CompleteTree(WebBrowser* b) {
+  auto frames = b->frames();
+  for (auto& f : frames) {
+    if (stopped_ || closed_) return;
+    CompleteTree(f.Get());
+  }
+  if (stopped_ || closed_) return;
+  b->SetBusy(false);
+  DocumentComplete(b);
+}
+
+bool BrowserWindow::LoadInto(WebBrowser* b, const std::string& url, const std::string& postData,
+                             const std::string& headers) {
+  FetchResult r = FetchForDisplay(url, postData, headers);
+  const std::string& shown = r.finalUrl;
+  page::Page pg = page::Page::Load(r.bytes, Utf16(shown), r.contentType);
+  if (r.ok) LoadWebSheets(pg, shown);
+  ComPtr<BrowserDocument> doc(new BrowserDocument(pg));
+  Subframes sub = CollectSubframes(this, b, pg, shown);
+  DestroyFrameWindows(b);
+  b->SetDocument(doc, sub.frames, sub.embeddings);
+  b->SetUrl(shown);
+  if (HWND h = b->pageWindow()) FitToWindow(pg, h);
+  if (b == top_.Get()) {
+    std::u16string title = doc->get_title();
+    SetWindowTextW(frame_, (title.empty() ? Utf16(shown) : title) + u" - Margino Browser");
+  }
+  LayoutFrames(b);
+  NavigateComplete(b);
+  return LoadSubframes(b, sub.frames, sub.sources);
+}
+
+bool BrowserWindow::LoadSubframes(WebBrowser* b, const std::vector<ComPtr<WebBrowser>>& frames,
+                                  const std::vector<std::string>& sources) {
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    if (stopped_ || closed_ || b->window() != this) return !closed_;
+    WebBrowser* f = frames[i].Get();
+    if (f->window() != this) continue;  // the document was replaced meanwhile
+    f->SetBusy(true);
+    LoadInto(f, sources[i], {}, {});
+    if (auto fd = f->document()) {
+      if (HWND h = f->pageWindow()) fd->page().SetWindow(h);
+    }
+  }
+  return true;
+}
+
+WebBrowser* BrowserWindow::FindByUrl(const std::string& url) const {
+  WebBrowser* found = nullptr;
+  top_->Walk([&](WebBrowser* w) {
+    if (!found && w->url() == url) found = w;
+  });
+  return found;
+}
+
+void BrowserWindow::SetStatusText(const std::u16string& text) {
+  if (IsWindow(status_)) SetWindowTextW(status_, text);
+}
+
+}  // namespace host::browser

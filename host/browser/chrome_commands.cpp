@@ -1,0 +1,94 @@
+// Session commands for the browser's toolbar and its explorer bars.
+#include <optional>
+#include <string>
+
+#include "host/browser/browser_window.h"
+#include "host/browser/command_handlers.h"
+#include "host/browser/menu_driver.h"
+#include "host/browser/scripted_session.h"
+#include "host/browser/transcript.h"
+#include "host/win/window_testing.h"
+#include "platform/controls.h"
+
+namespace host::browser {
+namespace {
+
+// The toolbar's buttons, separators left out, by their place on the toolbar.
+template <typename Visit>
+void ForEachButton(HWND tb, Visit visit) {
+  LRESULT n = SendMessage(tb, TB_BUTTONCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    TBBUTTON b;
+    if (!SendMessage(tb, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&b)) ||
+        (b.fsStyle & TBSTYLE_SEP))
+      continue;
+    if (!visit(i, b)) return;
+  }
+}
+
+std::string ButtonLabels(BrowserWindow& w, HWND tb) {
+  std::string have;
+  ForEachButton(tb, [&](LRESULT, const TBBUTTON& b) {
+    have += (have.empty() ? "" : ", ") + Utf8(w.ToolbarLabel(static_cast<int>(b.iString)));
+    return true;
+  });
+  return have;
+}
+
+}  // namespace
+
+void ToolbarCommand(ScriptedSession& s, const Arguments& a) {
+  bool dropdown = a.size() > 2 && a[2] == "dropdown";
+  HWND tb = s.Current().toolbar();
+  if (!tb) throw Failure("the window has no toolbar");
+  std::u16string label = Utf16(a[1]);
+  std::optional<LRESULT> index;
+  TBBUTTON button{};
+  ForEachButton(tb, [&](LRESULT i, const TBBUTTON& b) {
+    if (s.Current().ToolbarLabel(static_cast<int>(b.iString)) != label) return true;
+    index = i;
+    button = b;
+    return false;
+  });
+  if (!index)
+    throw Failure("no toolbar button \"" + a[1] +
+                  "\" (there are: " + ButtonLabels(s.Current(), tb) + ")");
+  if ((button.fsStyle & TBSTYLE_DROPDOWN) && !dropdown) {
+    // The button's own part, beside the arrow: its command, as a click there gives.
+    SendMessage(GetParent(tb), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(button.idCommand), 0),
+                reinterpret_cast<LPARAM>(tb));
+    return;
+  }
+  RECT r{};
+  SendMessage(tb, TB_GETITEMRECT, static_cast<WPARAM>(*index), reinterpret_cast<LPARAM>(&r));
+  POINT pt{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(tb, &pt);
+  InstallMenuDriver(s);
+  host::win::ClickAt(pt.x, pt.y);
+  s.Pump();
+  RemoveMenuDriver();
+}
+
+void BarCommand(ScriptedSession& s, const Arguments& a) {
+  std::u16string title = Utf16(a[1]);
+  const BarClass* bar = nullptr;
+  auto bars = BrowserWindow::AvailableBars();
+  for (auto& b : bars)
+    if (b.title == title) bar = &b;
+  if (!bar) throw Failure("no explorer bar \"" + a[1] + "\"");
+  const std::string& action = a[2];
+  HRESULT hr = S_OK;
+  if (action == "show")
+    hr = s.Current().ShowBar(bar->clsid, true);
+  else if (action == "hide")
+    hr = s.Current().ShowBar(bar->clsid, false);
+  else if (action == "close")
+    hr = s.Current().CloseBar();
+  else if (action == "focus")
+    hr = s.Current().FocusBar();
+  else
+    throw ScriptError("bar takes show, hide, focus or close");
+  if (FAILED(hr)) Transcript("bar \"" + a[1] + "\" " + action + " failed: " + HexCode(hr));
+}
+
+}  // namespace host::browser

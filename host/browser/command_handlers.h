@@ -1,0 +1,62 @@
+// The handlers the command table names, by the file that holds them.
+#pragma once
+
+#include "host/browser/command_arguments.h"
+
+namespace host::browser {
+
+class ScriptedSession;
+
+// Each has the signature of CommandHandler.
+
+// page_commands.cpp: windows, pages, selection and scrolling.
+void OpenCommand(ScriptedSession& s, const Arguments& a);
+void NavigateCommand(ScriptedSession& s, const Arguments& a);
+void BackCommand(ScriptedSession& s, const Arguments& a);
+void ReloadCommand(ScriptedSession& s, const Arguments& a);
+void CloseCommand(ScriptedSession& s, const Arguments& a);
+void WindowCommand(ScriptedSession& s, const Arguments& a);
+void SelectCommand(ScriptedSession& s, const Arguments& a);
+void ScrollCommand(ScriptedSession& s, const Arguments& a);
+
+// input_commands.cpp: keys, typing, the mouse and time passing.
+void KeyCommand(ScriptedSession& s, const Arguments& a);
+void TypeCommand(ScriptedSession& s, const Arguments& a);
+void ClickCommand(ScriptedSession& s, const Arguments& a);
+void MoveCommand(ScriptedSession& s, const Arguments& a);
+void DragCommand(ScriptedSession& s, const Arguments& a);
+void MenuCommand(ScriptedSession& s, const Arguments& a);
+void WaitCommand(ScriptedSession& s, const Arguments& a);
+
+// chrome_commands.cpp: the browser's toolbar and explorer bars.
+void ToolbarCommand(ScriptedSession& s, const Arguments& a);
+void BarCommand(ScriptedSession& s, const Arguments& a);
+
+// answer_commands.cpp: modal boxes and their answers.
+void AnswerCommand(ScriptedSession& s, const Arguments& a);
+void ExpectBoxCommand(ScriptedSession& s, const Arguments& a);
+
+// expect_commands.cpp: what pages and files must (not) hold.
+void ExpectInPageCommand(ScriptedSession& s, const Arguments& a);
+void ExpectNoCommand(ScriptedSession& s, const Arguments& a);
+void ExpectFileCommand(ScriptedSession& s, const Arguments& a);
+
+// file_commands.cpp: the registry, files, libraries and other processes.
+void ExpectRegCommand(ScriptedSession& s, const Arguments& a);
+void RegSetCommand(ScriptedSession& s, const Arguments& a);
+void RegDeleteCommand(ScriptedSession& s, const Arguments& a);
+void RegisterCommand(ScriptedSession& s, const Arguments& a);
+void WriteCommand(ScriptedSession& s, const Arguments& a);
+void BroadcastCommand(ScriptedSession& s, const Arguments& a);
+
+// dump_commands.cpp: what the session shows in the transcript.
+void DumpBodyCommand(ScriptedSession& s, const Arguments& a);
+void DumpStylesCommand(ScriptedSession& s, const Arguments& a);
+void DumpDirCommand(ScriptedSession& s, const Arguments& a);
+void DumpFileCommand(ScriptedSession& s, const Arguments& a);
+void DumpRegCommand(ScriptedSession& s, const Arguments& a);
+void DumpWindowsCommand(ScriptedSession& s, const Arguments& a);
+void ScreenshotCommand(ScriptedSession& s, const Arguments& a);
+void HelpCommand(ScriptedSession& s, const Arguments& a);
+
+}  // namespace host::browser

@@ -1,0 +1,261 @@
+// Running a session script line by line, with the boxes and files each line brought about.
+#include "host/browser/scripted_session.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "host/browser/fetch.h"
+#include "host/browser/session_commands.h"
+#include "host/browser/transcript.h"
+#include "host/com/activation.h"
+#include "host/win/window_testing.h"
+
+namespace fs = std::filesystem;
+
+namespace host::browser {
+
+ScriptedSession::ScriptedSession(const SessionOptions& options)
+    : options_(options),
+      setup_(options.file, options.prefix),
+      startDir_(fs::current_path().string()) {}
+
+ScriptedSession::~ScriptedSession() = default;
+
+ScriptedAnswerer& ScriptedSession::answerer() { return script_->answerer(); }
+
+BrowserWindow& ScriptedSession::Current() {
+  if (windows_.empty() || current_ >= windows_.size() || windows_[current_]->closed())
+    throw ScriptError("no browser window is open");
+  return *windows_[current_];
+}
+
+void ScriptedSession::SelectWindow(std::size_t n) {
+  current_ = n - 1;
+  SetForegroundWindow(Current().frameWindow());
+}
+
+void ScriptedSession::Pump() {
+  for (int i = 0; i < 1000 && host::win::PumpMessages() > 0; ++i) {
+  }
+}
+
+BrowserWindow* ScriptedSession::Open(const std::string& url) {
+  windows_.push_back(std::make_unique<BrowserWindow>());
+  current_ = windows_.size() - 1;
+  BrowserWindow* w = windows_.back().get();
+  Pump();
+  if (!url.empty()) w->top()->Navigate(Utf16(url), VARIANT(), VARIANT(), VARIANT(), VARIANT());
+  Pump();
+  return w;
+}
+
+WebBrowser* ScriptedSession::Target(const Arguments& a, std::size_t from) {
+  if (auto in = a.In(from)) {
+    std::string url = setup_.Address(*in);
+    WebBrowser* b = Current().FindByUrl(url);
+    if (!b) throw Failure("no document at " + url);
+    return b;
+  }
+  return Current().top();
+}
+
+std::size_t ScriptedSession::FindText(WebBrowser* b, const std::string& text, int nth) {
+  if (!b->document()) throw Failure("the frame has no document");
+  std::u16string body = b->document()->page().BodyText();
+  std::u16string needle = Utf16(text);
+  std::size_t at = std::u16string::npos, from = 0;
+  for (int k = 0; k < nth; ++k) {
+    at = body.find(needle, from);
+    if (at == std::u16string::npos) break;
+    from = at + 1;
+  }
+  if (at == std::u16string::npos || needle.empty())
+    throw Failure("text \"" + text + "\" (occurrence " + std::to_string(nth) + ") not found");
+  return at;
+}
+
+void ScriptedSession::FocusPage() {
+  HWND frame = Current().frameWindow();
+  if (GetForegroundWindow() != frame) SetForegroundWindow(frame);
+  HWND f = GetFocus();
+  if (f && IsChild(frame, f)) return;
+  if (HWND p = Current().top()->pageWindow()) SetFocus(p);
+}
+
+std::vector<std::vector<Token>> ScriptedSession::TakeMenuLines() {
+  std::vector<std::vector<Token>> r;
+  while (index_ + 1 < lines_.size()) {
+    auto t = Tokenize(lines_[index_ + 1]);
+    if (t.empty()) {
+      ++index_;
+      continue;
+    }
+    if (t[0].text != "menu" || t[0].quoted) break;
+    if (t.size() != 2) throw ScriptError("menu needs an item or none");
+    ++index_;
+    r.push_back(std::move(t));
+  }
+  return r;
+}
+
+// ---- After each command --------------------------------------------------------------------
+
+std::map<std::string, std::string> ScriptedSession::Snapshot() const {
+  std::map<std::string, std::string> r;
+  std::error_code ec;
+  std::string runtime = host::win::DesktopRuntimeDir();
+  for (auto it = fs::recursive_directory_iterator(setup_.prefix(), ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    std::string p = it->path().string();
+    std::string name = it->path().filename().string();
+    if (!runtime.empty() && p.rfind(runtime, 0) == 0) continue;
+    if (name.rfind("registry", 0) == 0 || name.find(".lock") != std::string::npos) continue;
+    if (!it->is_regular_file(ec)) continue;
+    bool ok = false;
+    r[p] = ReadFile(p, &ok);
+  }
+  return r;
+}
+
+void ScriptedSession::CheckFiles(bool report) {
+  auto now = Snapshot();
+  if (report) {
+    for (auto& [p, content] : now) {
+      auto it = files_.find(p);
+      if (it == files_.end() || it->second != content) Transcript("file written " + p);
+    }
+    for (auto& [p, content] : files_)
+      if (!now.count(p)) Transcript("file deleted " + p);
+  }
+  files_ = std::move(now);
+}
+
+void ScriptedSession::ReportBoxes() {
+  auto log = ModalLog();
+  for (; modalSeen_ < log.size(); ++modalSeen_) {
+    const auto& r = log[modalSeen_];
+    std::string icon = ModalIconName(r.box.type);
+    std::string kind = r.box.kind == ModalKind::kInputBox ? "input box" : "box";
+    std::string reply = r.reply.button == 1   ? "OK"
+                        : r.reply.button == 2 ? "Cancel"
+                                              : std::to_string(r.reply.button);
+    if (r.box.kind == ModalKind::kInputBox && r.reply.button == 1)
+      reply = "\"" + Utf8(r.reply.text) + "\"";
+    Transcript(kind + " \"" + Utf8(r.box.caption) + "\"" + (icon.empty() ? "" : " (" + icon + ")") +
+               ": " + Utf8(r.box.text) + " -> " + reply);
+    if (!r.expected) throw Failure("unexpected " + kind + ": " + Utf8(r.box.text));
+  }
+}
+
+void ScriptedSession::After() {
+  Pump();
+  ReportBoxes();
+  for (const auto& p : script_->answerer().Problems()) throw Failure(p);
+  CheckFiles(true);
+}
+
+// ---- Running ---------------------------------------------------------------------------------
+
+void ScriptedSession::Execute() {
+  auto t = Tokenize(lines_[index_]);
+  if (t.empty()) return;
+  if (t[0].quoted) throw ScriptError("a command must not be quoted");
+  std::string echo = lines_[index_];
+  while (!echo.empty() && (echo.back() == '\r' || echo.back() == ' ')) echo.pop_back();
+  Transcript("> " + echo);
+  try {
+    RunCommand(*this, Arguments(t));
+  } catch (const std::invalid_argument&) {
+    throw ScriptError("a number was expected");
+  } catch (const std::out_of_range&) {
+    throw ScriptError("a number is out of range");
+  } catch (const ComError& e) {
+    throw Failure(std::string("the browser failed: ") + e.what());
+  }
+  After();
+}
+
+bool ScriptedSession::ReadScript() {
+  std::ifstream in(options_.file);
+  if (!in) return false;
+  std::string l;
+  while (std::getline(in, l)) lines_.push_back(l);
+  return true;
+}
+
+void ScriptedSession::RunLines() {
+  for (index_ = 0; index_ < lines_.size(); ++index_) {
+    line_ = index_ + 1;
+    Execute();
+  }
+  if (std::size_t unused = script_->answerer().Unused())
+    throw Failure(std::to_string(unused) + " prepared answer(s) not used");
+}
+
+// The screenshot the command line asked for, of the desktop as the session left it.
+int ScriptedSession::WriteScreenshot() {
+  if (options_.screenshot.empty()) return 0;
+  Pump();
+  host::win::PaintAll();
+  std::string png = fs::path(options_.screenshot).is_absolute()
+                        ? options_.screenshot
+                        : (fs::path(startDir_) / options_.screenshot).string();
+  if (host::win::WriteDesktopPng(png)) return 0;
+  Transcript("cannot write " + options_.screenshot);
+  return 1;
+}
+
+// Closes every window; the files their closing writes are reported only after a clean run.
+int ScriptedSession::CloseAll(int code) {
+  try {
+    for (auto& w : windows_) w->Close();
+    Pump();
+    CheckFiles(code == 0);
+  } catch (const std::exception& e) {
+    Transcript(std::string("closing failed: ") + e.what());
+    if (code == 0) code = 1;
+  }
+  windows_.clear();
+  return code;
+}
+
+int ScriptedSession::Run() {
+  if (!ReadScript()) {
+    std::fprintf(stderr, "marginobrowser: cannot read %s\n", options_.file.c_str());
+    return 2;
+  }
+  if (!setup_.Prepare()) {
+    std::fprintf(stderr, "marginobrowser: cannot make a temporary prefix\n");
+    return 2;
+  }
+  int code = 0;
+  {
+    ScopedModalScript script;
+    script_ = &script;
+    BrowserWindow::NewWindowHandler() = [this](const std::string& url) {
+      BrowserWindow* w = Open("");
+      w->RequestNavigate(w->top(), url, 0, {}, {}, {});
+      return w;
+    };
+    CheckFiles(false);
+    try {
+      RunLines();
+    } catch (const ScriptError& e) {
+      Transcript("error in line " + std::to_string(line_) + ": " + e.what());
+      code = 2;
+    } catch (const Failure& e) {
+      Transcript("FAILED in line " + std::to_string(line_) + ": " + e.what());
+      code = 1;
+    }
+    if (WriteScreenshot() != 0 && code == 0) code = 1;
+    code = CloseAll(code);
+    BrowserWindow::NewWindowHandler() = nullptr;
+    script_ = nullptr;
+  }
+  host::com::FreeUnusedLibraries();
+  setup_.Release();
+  return code;
+}
+
+}  // namespace host::browser
