@@ -176,7 +176,7 @@ void AdvanceTimers(std::chrono::milliseconds by);
 void BroadcastToOtherProcesses(UINT msg, WPARAM wParam, LPARAM lParam);
 void StartBroadcastListener();
 
-// Desktop drawing (painting.cpp).
+// Window surfaces (painting.cpp).
 void EnsureSurface(Window& w);
 void ScrollSurface(Window& w, const RECT& area, int dx, int dy);
 
