@@ -39,7 +39,9 @@ class ControlTable {
 
 // The host's own classes, registered once before the first window is made.
 void EnsureSystemClasses();
-void RegisterEditAndButtonClasses();
+void RegisterEditClass();
+void RegisterButtonClass();
+void RegisterStaticClass();
 void RegisterToolbarClass();
 void RegisterTooltipClass();
 void RegisterModalBoxClass();

@@ -230,7 +230,9 @@ bool IsVisibleLocked(const Window& w) { return VisibleChain(w); }
 void EnsureSystemClasses() {
   static std::once_flag once;
   std::call_once(once, [] {
-    RegisterEditAndButtonClasses();
+    RegisterEditClass();
+    RegisterButtonClass();
+    RegisterStaticClass();
     RegisterToolbarClass();
     RegisterTooltipClass();
     RegisterModalBoxClass();
