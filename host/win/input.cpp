@@ -38,8 +38,8 @@ HWND CaptureWindow() {
   Lock lock(d.mutex);
   // The foreground thread's capture first, then any.
   if (d.foreground) {
-    auto it = d.windows.find(HandleValue(d.foreground));
-    if (it != d.windows.end() && it->second->queue->capture) return it->second->queue->capture;
+    auto w = FindWindowPtr(d.foreground);
+    if (w && w->queue->capture) return w->queue->capture;
   }
   for (auto& [k, q] : d.queues)
     if (q->capture) return q->capture;
@@ -349,7 +349,7 @@ HWND SetActiveWindow(HWND hwnd) {
 HWND GetForegroundWindow() {
   auto& d = D();
   Lock lock(d.mutex);
-  if (d.foreground && !d.windows.count(HandleValue(d.foreground))) d.foreground = nullptr;
+  if (d.foreground && !FindWindowPtr(d.foreground)) d.foreground = nullptr;
   return d.foreground;
 }
 

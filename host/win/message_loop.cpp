@@ -37,7 +37,7 @@ struct QueueHolder {
     }
     for (auto& [k, w] : d.windows)
       w->children.erase(std::remove_if(w->children.begin(), w->children.end(),
-                                       [&](HWND c) { return !d.windows.count(HandleValue(c)); }),
+                                       [&](HWND c) { return !FindWindowPtr(c); }),
                         w->children.end());
     d.queues.erase(queue->thread);
   }
@@ -84,8 +84,7 @@ void ProcessIncomingSent(Lock& lock, Queue& self) {
     auto s = self.sent.front();
     self.sent.pop_front();
     WNDPROC proc = nullptr;
-    auto it = D().windows.find(HandleValue(s->hwnd));
-    if (it != D().windows.end()) proc = it->second->proc;
+    if (auto w = FindWindowPtr(s->hwnd)) proc = w->proc;
     lock.unlock();
     self.inSend++;
     LRESULT r = 0;

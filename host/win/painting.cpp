@@ -122,7 +122,6 @@ HBRUSH DefaultControlBrush(UINT msg) {
 namespace {
 
 void ComposeWindow(cairo_t* cr, const Window& w) {
-  auto& d = D();
   if (!(w.style & WS_VISIBLE) || (w.style & WS_MINIMIZE) || !w.surface) return;
   RECT r = WindowScreenRect(w);
   cairo_save(cr);
@@ -136,8 +135,7 @@ void ComposeWindow(cairo_t* cr, const Window& w) {
                   r.bottom - r.top - in.top - in.bottom);
   cairo_clip(cr);
   for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
-    auto c = d.windows.find(HandleValue(*it));
-    if (c != d.windows.end()) ComposeWindow(cr, *c->second);
+    if (auto c = FindWindowPtr(*it)) ComposeWindow(cr, *c);
   }
   cairo_restore(cr);
 }
@@ -154,8 +152,7 @@ bool WriteDesktopPng(const std::string& path) {
     auto& d = D();
     Lock lock(d.mutex);
     for (auto it = d.topLevel.rbegin(); it != d.topLevel.rend(); ++it) {
-      auto w = d.windows.find(HandleValue(*it));
-      if (w != d.windows.end()) ComposeWindow(cr, *w->second);
+      if (auto w = FindWindowPtr(*it)) ComposeWindow(cr, *w);
     }
   }
   cairo_destroy(cr);

@@ -80,10 +80,8 @@ POINT ClientOriginOnScreen(const Window& w) {
 RECT WindowScreenRect(const Window& w) {
   RECT r = w.rect;
   if (w.parent) {
-    auto& d = D();
-    auto it = d.windows.find(HandleValue(w.parent));
-    if (it != d.windows.end()) {
-      POINT o = ClientOriginOnScreen(*it->second);
+    if (auto p = FindWindowPtr(w.parent)) {
+      POINT o = ClientOriginOnScreen(*p);
       r.left += o.x, r.right += o.x, r.top += o.y, r.bottom += o.y;
     }
   }
@@ -153,12 +151,9 @@ SIZE ClientSize(const Window& w) {
 }
 
 std::vector<HWND>& SiblingList(Window& w) {
-  auto& d = D();
-  if (w.parent) {
-    auto it = d.windows.find(HandleValue(w.parent));
-    if (it != d.windows.end()) return it->second->children;
-  }
-  return d.topLevel;
+  if (w.parent)
+    if (auto p = FindWindowPtr(w.parent)) return p->children;
+  return D().topLevel;
 }
 
 void RemoveFrom(std::vector<HWND>& v, HWND h) {
@@ -166,8 +161,8 @@ void RemoveFrom(std::vector<HWND>& v, HWND h) {
 }
 
 bool IsTopmost(HWND h) {
-  auto w = D().windows.find(HandleValue(h));
-  return w != D().windows.end() && (w->second->exStyle & WS_EX_TOPMOST);
+  auto w = FindWindowPtr(h);
+  return w && (w->exStyle & WS_EX_TOPMOST);
 }
 
 // Places a top-level window at the top of its band (topmost or not).
@@ -185,11 +180,10 @@ void RaiseOwned(HWND owner) {
   auto& d = D();
   std::vector<HWND> owned;
   for (HWND h : d.topLevel) {
-    auto it = d.windows.find(HandleValue(h));
-    if (it != d.windows.end() && it->second->owner == owner) owned.push_back(h);
+    auto w = FindWindowPtr(h);
+    if (w && w->owner == owner) owned.push_back(h);
   }
   for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
-    auto w = d.windows.find(HandleValue(*it));
     auto& list = d.topLevel;
     auto ownerPos = std::find(list.begin(), list.end(), owner);
     auto selfPos = std::find(list.begin(), list.end(), *it);
@@ -198,29 +192,21 @@ void RaiseOwned(HWND owner) {
       ownerPos = std::find(list.begin(), list.end(), owner);
       list.insert(ownerPos, *it);
     }
-    (void)w;
   }
 }
 
 void CollectTree(HWND h, std::vector<HWND>& out) {
-  auto& d = D();
-  auto it = d.windows.find(HandleValue(h));
-  if (it == d.windows.end()) return;
+  auto w = FindWindowPtr(h);
+  if (!w) return;
   out.push_back(h);
-  for (HWND c : it->second->children) CollectTree(c, out);
+  for (HWND c : w->children) CollectTree(c, out);
 }
 
 bool VisibleChain(const Window& w) {
-  const Window* p = &w;
-  auto& d = D();
-  while (p) {
-    if (!(p->style & WS_VISIBLE) || (p->style & WS_MINIMIZE)) return false;
-    if (!p->parent) return true;
-    auto it = d.windows.find(HandleValue(p->parent));
-    if (it == d.windows.end()) return false;
-    p = it->second.get();
-  }
-  return true;
+  if (!(w.style & WS_VISIBLE) || (w.style & WS_MINIMIZE)) return false;
+  if (!w.parent) return true;
+  auto p = FindWindowPtr(w.parent);
+  return p && VisibleChain(*p);
 }
 
 }  // namespace
@@ -413,12 +399,11 @@ HWND CreateWindowEx(DWORD exStyle, std::string_view className, std::string_view 
     }
     std::shared_ptr<Window> parentWin;
     if (parent) {
-      auto it = d.windows.find(HandleValue(parent));
-      if (it == d.windows.end()) {
+      parentWin = FindWindowPtr(parent);
+      if (!parentWin) {
         SetError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
       }
-      parentWin = it->second;
     }
     if ((style & WS_CHILD) && !parentWin) {
       SetError(ERROR_INVALID_WINDOW_HANDLE);
@@ -426,7 +411,11 @@ HWND CreateWindowEx(DWORD exStyle, std::string_view className, std::string_view 
     }
     if (!(style & WS_CHILD) && parentWin) {
       // The owner of a popup is always a top-level window.
-      while (parentWin->parent) parentWin = d.windows.at(HandleValue(parentWin->parent));
+      while (parentWin && parentWin->parent) parentWin = FindWindowPtr(parentWin->parent);
+      if (!parentWin) {
+        SetError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+      }
     }
     if (x == CW_USEDEFAULT) x = 0, y = (y == CW_USEDEFAULT ? 0 : y);
     if (y == CW_USEDEFAULT) y = 0;
@@ -530,7 +519,8 @@ BOOL DestroyWindow(HWND hwnd) {
     Lock lock(d.mutex);
     std::vector<HWND> tree;
     CollectTree(hwnd, tree);
-    for (HWND t : tree) d.windows.at(HandleValue(t))->destroying = true;
+    for (HWND t : tree)
+      if (auto tw = FindWindowPtr(t)) tw->destroying = true;
     for (auto& [k, o] : d.windows)
       if (o->owner && std::find(tree.begin(), tree.end(), o->owner) != tree.end())
         owned.push_back(o->handle);
@@ -547,9 +537,8 @@ BOOL DestroyWindow(HWND hwnd) {
   CollectTree(hwnd, tree);
   RemoveFrom(SiblingList(*w), hwnd);
   for (HWND t : tree) {
-    auto it = d.windows.find(HandleValue(t));
-    if (it == d.windows.end()) continue;
-    auto& tw = it->second;
+    auto tw = FindWindowPtr(t);
+    if (!tw) continue;
     tw->cls->windows--;
     auto& q = *tw->queue;
     q.timers.erase(std::remove_if(q.timers.begin(), q.timers.end(),
@@ -565,7 +554,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (d.foreground == t) d.foreground = nullptr;
     if (d.lastClickWindow == t) d.lastClickWindow = nullptr;
     RemoveFrom(d.topLevel, t);
-    d.windows.erase(it);
+    d.windows.erase(HandleValue(t));
   }
   return TRUE;
 }
@@ -690,7 +679,8 @@ HWND FindWindow(std::string_view className, std::string_view windowName) {
   Lock lock(d.mutex);
   std::u16string title = AnsiToWide(windowName);
   for (HWND h : d.topLevel) {
-    auto& w = d.windows.at(HandleValue(h));
+    auto w = FindWindowPtr(h);
+    if (!w) continue;
     if (!className.empty() && strcasecmp(w->cls->name.c_str(), std::string(className).c_str()) != 0)
       continue;
     if (!windowName.empty() && w->text != title) continue;
@@ -708,9 +698,10 @@ DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
 
 namespace {
 HWND ChildAtLocked(const Window& parent, POINT screen) {
-  auto& d = D();
   for (HWND c : parent.children) {
-    auto& cw = *d.windows.at(HandleValue(c));
+    auto child = FindWindowPtr(c);
+    if (!child) continue;
+    auto& cw = *child;
     if (!(cw.style & WS_VISIBLE) || (cw.exStyle & WS_EX_TRANSPARENT)) continue;
     RECT r = WindowScreenRect(cw);
     if (screen.x >= r.left && screen.x < r.right && screen.y >= r.top && screen.y < r.bottom) {
@@ -726,8 +717,9 @@ HWND WindowFromPoint(POINT pt) {
   auto& d = D();
   Lock lock(d.mutex);
   for (HWND h : d.topLevel) {
-    auto& w = *d.windows.at(HandleValue(h));
-    if (!VisibleChain(w)) continue;
+    auto top = FindWindowPtr(h);
+    if (!top || !VisibleChain(*top)) continue;
+    auto& w = *top;
     RECT r = w.rect;
     if (pt.x >= r.left && pt.x < r.right && pt.y >= r.top && pt.y < r.bottom) {
       if (HWND c = ChildAtLocked(w, pt)) return c;
@@ -749,8 +741,9 @@ HWND ChildWindowFromPoint(HWND parent, POINT clientPt) {
       clientPt.y >= rc.bottom)
     return nullptr;
   for (HWND c : w->children) {
-    auto& cw = *d.windows.at(HandleValue(c));
-    RECT r = cw.rect;
+    auto cw = FindWindowPtr(c);
+    if (!cw) continue;
+    RECT r = cw->rect;
     if (clientPt.x >= r.left && clientPt.x < r.right && clientPt.y >= r.top &&
         clientPt.y < r.bottom)
       return c;
@@ -899,10 +892,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         auto& d = D();
         Lock lock(d.mutex);
         auto usable = [&](HWND c) {
-          auto it = d.windows.find(HandleValue(c));
-          return c != hwnd && it != d.windows.end() && it->second->queue == w->queue &&
-                 !it->second->destroying && VisibleChain(*it->second) &&
-                 !(it->second->style & WS_DISABLED);
+          auto cw = FindWindowPtr(c);
+          return c != hwnd && cw && cw->queue == w->queue && !cw->destroying &&
+                 VisibleChain(*cw) && !(cw->style & WS_DISABLED);
         };
         if (w->owner && usable(w->owner)) next = w->owner;
         for (HWND c : d.topLevel)
@@ -1019,9 +1011,9 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     if (clip) area = Intersect(area, *clip);
     if (flags & SW_SCROLLCHILDREN) {
       for (HWND c : w->children) {
-        auto& cw = *d.windows.at(HandleValue(c));
-        if (scroll && RectEmpty(Intersect(cw.rect, *scroll))) continue;
-        moves.emplace_back(c, cw.rect);
+        auto cw = FindWindowPtr(c);
+        if (!cw || (scroll && RectEmpty(Intersect(cw->rect, *scroll)))) continue;
+        moves.emplace_back(c, cw->rect);
       }
     }
     if (dx || dy) {
@@ -1229,7 +1221,7 @@ HWND GetDlgItem(HWND parent, int id) {
   auto w = FindWindowPtr(parent);
   if (!w) return nullptr;
   for (HWND c : w->children)
-    if (d.windows.at(HandleValue(c))->id == id) return c;
+    if (auto cw = FindWindowPtr(c); cw && cw->id == id) return c;
   return nullptr;
 }
 

@@ -110,6 +110,7 @@ struct Queue {
 
 struct Desktop {
   std::recursive_mutex mutex;
+  // Looked up only through FindWindowPtr.
   std::unordered_map<std::uintptr_t, std::shared_ptr<Window>> windows;
   std::uintptr_t nextHandle = 0x10010;
   std::vector<HWND> topLevel;  // z-order, top first
@@ -136,7 +137,9 @@ struct Desktop {
 Desktop& D();
 using Lock = std::unique_lock<std::recursive_mutex>;
 
-// The one lookup of a window handle: null for a dead or foreign handle.
+// The one lookup of a window handle: null for a dead or foreign handle. It
+// takes the desktop's lock, which is recursive, so that code already under
+// the lock looks windows up through it too.
 std::shared_ptr<Window> FindWindowPtr(HWND hwnd);
 // The calling thread's queue, made on first use.
 std::shared_ptr<Queue> CurrentQueue();
