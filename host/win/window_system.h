@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -164,6 +165,20 @@ POINT ClientOriginOnScreen(const Window& w);  // under the lock
 RECT WindowScreenRect(const Window& w);       // under the lock
 // Shown, with every ancestor shown and none minimised; under the lock.
 bool IsVisibleLocked(const Window& w);
+SIZE ClientSize(const Window& w);
+
+// The window tree and z-order, under the lock.
+std::vector<HWND>& SiblingList(Window& w);  // the parent's children or the top-level list
+void RemoveFrom(std::vector<HWND>& v, HWND h);
+// Places a top-level window at the top of its band (topmost or not).
+void PlaceTopLevelAtTop(Window& w);
+// Owned windows stay above their owner, as the platform keeps them.
+void RaiseOwned(HWND owner);
+
+// A class by name, under the lock: the module's own first; else, unless
+// `exactInstance`, a system, global or any other module's class.
+std::shared_ptr<WindowClass> FindClassLocked(std::string_view name, HINSTANCE instance,
+                                             bool exactInstance);
 
 // Messages: wakes a thread's loop.
 void Wake(Queue& q);
