@@ -1,5 +1,7 @@
 // Showing, placing and stacking windows; window and client rectangles; mapping points.
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "host/win/window_system.h"
 
@@ -58,112 +60,143 @@ BOOL IsIconic(HWND hwnd) {
   return w && (w->style & WS_MINIMIZE);
 }
 
+namespace {
+
+// One SetWindowPos: the window is asked, changed, restacked and told, in
+// the platform's order.
+class WindowPlacement {
+ public:
+  WindowPlacement(std::shared_ptr<Window> w, HWND hwnd, WINDOWPOS pos)
+      : w_(std::move(w)), hwnd_(hwnd), flags_(pos.flags), pos_(pos) {}
+
+  BOOL Run() {
+    CompleteFromCurrentRect();
+    if (!(flags_ & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) || !(flags_ & SWP_NOSIZE) ||
+        !(flags_ & SWP_NOMOVE))
+      SendMessage(hwnd_, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos_));
+    if (!IsWindow(hwnd_)) return FALSE;
+    {
+      Lock lock(D().mutex);
+      ApplyRectAndVisibility();
+      if (!(flags_ & SWP_NOZORDER)) Restack();
+      if (sized_ || ((flags_ & SWP_SHOWWINDOW) && !(flags_ & SWP_NOREDRAW))) InvalidateClient();
+    }
+    if (sized_) EnsureSurface(*w_);
+    if (!(flags_ & SWP_NOACTIVATE) && !(w_->style & WS_CHILD) && (w_->style & WS_VISIBLE))
+      SetActiveWindow(hwnd_);
+    if (flags_ & SWP_HIDEWINDOW) LetGoOfActivationAndFocus();
+    Report();
+    return TRUE;
+  }
+
+ private:
+  // What the flags keep is filled in from the window as it stands.
+  void CompleteFromCurrentRect() {
+    Lock lock(D().mutex);
+    const RECT& r = w_->rect;
+    if (flags_ & SWP_NOMOVE) pos_.x = r.left, pos_.y = r.top;
+    if (flags_ & SWP_NOSIZE) pos_.cx = r.right - r.left, pos_.cy = r.bottom - r.top;
+  }
+
+  void ApplyRectAndVisibility() {
+    RECT old = w_->rect;
+    if (!(flags_ & SWP_NOMOVE) || !(flags_ & SWP_NOSIZE)) {
+      pos_.cx = std::max(0, pos_.cx);
+      pos_.cy = std::max(0, pos_.cy);
+      w_->rect = RECT{pos_.x, pos_.y, pos_.x + pos_.cx, pos_.y + pos_.cy};
+      moved_ = old.left != w_->rect.left || old.top != w_->rect.top;
+      sized_ = (old.right - old.left) != pos_.cx || (old.bottom - old.top) != pos_.cy;
+    }
+    if (flags_ & SWP_SHOWWINDOW) w_->style |= WS_VISIBLE;
+    if (flags_ & SWP_HIDEWINDOW) w_->style &= ~WS_VISIBLE;
+  }
+
+  // HWND_TOPMOST and HWND_NOTOPMOST move a top-level window between the
+  // bands and mean HWND_TOP for a child.
+  HWND TakeBand() {
+    HWND after = pos_.hwndInsertAfter;
+    if (w_->parent) return after == HWND_TOPMOST || after == HWND_NOTOPMOST ? HWND_TOP : after;
+    if (after == HWND_TOPMOST) {
+      w_->exStyle |= WS_EX_TOPMOST;
+      return HWND_TOP;
+    }
+    if (after == HWND_NOTOPMOST || after == HWND_BOTTOM) w_->exStyle &= ~WS_EX_TOPMOST;
+    return after == HWND_NOTOPMOST ? HWND_TOP : after;
+  }
+
+  void Restack() {
+    auto& list = SiblingList(*w_);
+    HWND after = TakeBand();
+    if (after == HWND_TOP) {
+      if (w_->parent) {
+        RemoveFrom(list, hwnd_);
+        list.insert(list.begin(), hwnd_);
+      } else {
+        PlaceTopLevelAtTop(*w_);
+      }
+    } else if (after == HWND_BOTTOM) {
+      RemoveFrom(list, hwnd_);
+      list.push_back(hwnd_);
+    } else if (after != hwnd_ && std::find(list.begin(), list.end(), after) != list.end()) {
+      RemoveFrom(list, hwnd_);
+      list.insert(std::find(list.begin(), list.end(), after) + 1, hwnd_);
+    }
+    if (!w_->parent && !(flags_ & SWP_NOOWNERZORDER) && after != HWND_BOTTOM) RaiseOwned(hwnd_);
+  }
+
+  void InvalidateClient() {
+    SIZE s = ClientSize(*w_);
+    w_->update = RECT{0, 0, s.cx, s.cy};
+    w_->erase = true;
+  }
+
+  // A window that hides passes activation to its owner, else to the next
+  // usable window of its thread, and takes the focus with it.
+  void LetGoOfActivationAndFocus() {
+    if (GetActiveWindow() == hwnd_) SetActiveWindow(NextToActivate());
+    HWND focus = GetFocus();
+    if (focus && (focus == hwnd_ || IsChild(hwnd_, focus))) SetFocus(nullptr);
+  }
+
+  HWND NextToActivate() {
+    Lock lock(D().mutex);
+    auto usable = [&](HWND c) {
+      auto cw = FindWindowPtr(c);
+      return c != hwnd_ && cw && cw->queue == w_->queue && !cw->destroying &&
+             IsVisibleLocked(*cw) && !(cw->style & WS_DISABLED);
+    };
+    if (w_->owner && usable(w_->owner)) return w_->owner;
+    for (HWND c : D().topLevel)
+      if (usable(c)) return c;
+    return nullptr;
+  }
+
+  void Report() {
+    if (!moved_) pos_.flags |= SWP_NOMOVE;
+    if (!sized_) pos_.flags |= SWP_NOSIZE;
+    SendMessage(hwnd_, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos_));
+    if ((flags_ & (SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED)) || sized_)
+      SendMessage(hwnd_, WM_NCPAINT, 1, 0);
+    Wake(*w_->queue);
+  }
+
+  std::shared_ptr<Window> w_;
+  HWND hwnd_;
+  UINT flags_;  // as the caller gave them
+  WINDOWPOS pos_;
+  bool moved_ = false, sized_ = false;
+};
+
+}  // namespace
+
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
   auto w = FindWindowPtr(hwnd);
   if (!w) {
     SetError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  WINDOWPOS pos{hwnd, insertAfter, x, y, cx, cy, flags};
-  {
-    auto& d = D();
-    Lock lock(d.mutex);
-    if (flags & SWP_NOMOVE) pos.x = w->rect.left, pos.y = w->rect.top;
-    if (flags & SWP_NOSIZE)
-      pos.cx = w->rect.right - w->rect.left, pos.cy = w->rect.bottom - w->rect.top;
-  }
-  if (!(flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) || !(flags & SWP_NOSIZE) ||
-      !(flags & SWP_NOMOVE))
-    SendMessage(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
-  if (!IsWindow(hwnd)) return FALSE;
-  bool sized = false, moved = false;
-  {
-    auto& d = D();
-    Lock lock(d.mutex);
-    RECT old = w->rect;
-    if (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE)) {
-      pos.cx = std::max(0, pos.cx);
-      pos.cy = std::max(0, pos.cy);
-      w->rect = RECT{pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy};
-      moved = old.left != w->rect.left || old.top != w->rect.top;
-      sized = (old.right - old.left) != pos.cx || (old.bottom - old.top) != pos.cy;
-    }
-    if (flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
-    if (flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
-    if (!(flags & SWP_NOZORDER)) {
-      auto& list = SiblingList(*w);
-      HWND after = pos.hwndInsertAfter;
-      if (!w->parent) {
-        if (after == HWND_TOPMOST) {
-          w->exStyle |= WS_EX_TOPMOST;
-          after = HWND_TOP;
-        } else if (after == HWND_NOTOPMOST) {
-          w->exStyle &= ~WS_EX_TOPMOST;
-          after = HWND_TOP;
-        } else if (after == HWND_BOTTOM) {
-          w->exStyle &= ~WS_EX_TOPMOST;
-        }
-      } else if (after == HWND_TOPMOST || after == HWND_NOTOPMOST) {
-        after = HWND_TOP;
-      }
-      if (after == HWND_TOP) {
-        if (w->parent) {
-          RemoveFrom(list, hwnd);
-          list.insert(list.begin(), hwnd);
-        } else {
-          PlaceTopLevelAtTop(*w);
-        }
-      } else if (after == HWND_BOTTOM) {
-        RemoveFrom(list, hwnd);
-        list.push_back(hwnd);
-      } else if (after != hwnd && std::find(list.begin(), list.end(), after) != list.end()) {
-        RemoveFrom(list, hwnd);
-        list.insert(std::find(list.begin(), list.end(), after) + 1, hwnd);
-      }
-      if (!w->parent && !(flags & SWP_NOOWNERZORDER) && after != HWND_BOTTOM) RaiseOwned(hwnd);
-    }
-    if (sized) {
-      SIZE s = ClientSize(*w);
-      w->update = RECT{0, 0, s.cx, s.cy};
-      w->erase = true;
-    }
-    if ((flags & SWP_SHOWWINDOW) && !(flags & SWP_NOREDRAW)) {
-      SIZE s = ClientSize(*w);
-      w->update = RECT{0, 0, s.cx, s.cy};
-      w->erase = true;
-    }
-  }
-  if (sized) EnsureSurface(*w);
-  if (!(flags & SWP_NOACTIVATE) && !(w->style & WS_CHILD) && (w->style & WS_VISIBLE))
-    SetActiveWindow(hwnd);
-  if (flags & SWP_HIDEWINDOW) {
-    // Activation passes to the owner, else to the next window of the thread.
-    if (GetActiveWindow() == hwnd) {
-      HWND next = nullptr;
-      {
-        auto& d = D();
-        Lock lock(d.mutex);
-        auto usable = [&](HWND c) {
-          auto cw = FindWindowPtr(c);
-          return c != hwnd && cw && cw->queue == w->queue && !cw->destroying &&
-                 IsVisibleLocked(*cw) && !(cw->style & WS_DISABLED);
-        };
-        if (w->owner && usable(w->owner)) next = w->owner;
-        for (HWND c : d.topLevel)
-          if (!next && usable(c)) next = c;
-      }
-      SetActiveWindow(next);
-    }
-    HWND focus = GetFocus();
-    if (focus && (focus == hwnd || IsChild(hwnd, focus))) SetFocus(nullptr);
-  }
-  if (!moved) pos.flags |= SWP_NOMOVE;
-  if (!sized) pos.flags |= SWP_NOSIZE;
-  SendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
-  if ((flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED)) || sized)
-    SendMessage(hwnd, WM_NCPAINT, 1, 0);
-  Wake(*w->queue);
-  return TRUE;
+  return WindowPlacement(std::move(w), hwnd, WINDOWPOS{hwnd, insertAfter, x, y, cx, cy, flags})
+      .Run();
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
