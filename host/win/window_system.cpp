@@ -142,67 +142,102 @@ void SetLastError(DWORD code) { host::win::tLastError = code; }
 
 // ---- Creation and destruction -------------------------------------------------
 
+namespace {
+
+// A child's parent as given; a popup's owner is the top-level window above
+// the one given. False, with the error set, when the handle is no window.
+bool ResolveParentLocked(HWND parent, DWORD style, std::shared_ptr<Window>& out) {
+  if (parent) out = FindWindowPtr(parent);
+  if (!(style & WS_CHILD))
+    while (out && out->parent) out = FindWindowPtr(out->parent);
+  if ((parent || (style & WS_CHILD)) && !out) {
+    SetError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  return true;
+}
+
+void ResolveDefaultPlacement(int& x, int& y, int& width, int& height) {
+  if (x == CW_USEDEFAULT) x = 0, y = (y == CW_USEDEFAULT ? 0 : y);
+  if (y == CW_USEDEFAULT) y = 0;
+  if (width == CW_USEDEFAULT) width = 400, height = (height == CW_USEDEFAULT ? 300 : height);
+  if (height == CW_USEDEFAULT) height = 300;
+}
+
+// Gives the window its handle and links it into the table and the tree,
+// at the top of its siblings.
+void AddWindowLocked(const std::shared_ptr<Window>& w, Window* parent, HMENU menu) {
+  auto& d = D();
+  w->handle = HandleFromValue<HWND>(d.nextHandle);
+  d.nextHandle += 2;
+  if (w->style & WS_CHILD) {
+    w->parent = parent->handle;
+    w->id = static_cast<LONG_PTR>(HandleValue(menu));
+    parent->children.insert(parent->children.begin(), w->handle);
+  } else {
+    w->owner = parent ? parent->handle : nullptr;
+    d.topLevel.insert(d.topLevel.begin(), w->handle);
+    PlaceTopLevelAtTop(*w);
+  }
+  w->cls->windows++;
+  d.windows[HandleValue(w->handle)] = w;
+}
+
+// WM_NCCREATE and WM_CREATE; a window that refuses either is destroyed.
+bool SendCreationMessages(HWND h, CREATESTRUCT& cs) {
+  if (!SendMessage(h, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
+    DestroyWindow(h);
+    return false;
+  }
+  if (!IsWindow(h)) return false;
+  if (SendMessage(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    DestroyWindow(h);
+    return false;
+  }
+  return IsWindow(h);
+}
+
+// The first WM_SIZE and WM_MOVE; the whole client area waits to be painted.
+void SendInitialSizeAndMove(HWND h, int x, int y) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  SendMessage(h, WM_SIZE, SIZE_RESTORED,
+              MAKELPARAM(static_cast<WORD>(rc.right), static_cast<WORD>(rc.bottom)));
+  if (auto p = FindWindowPtr(h)) {
+    Lock lock(D().mutex);
+    p->update = RECT{0, 0, rc.right, rc.bottom};
+    p->erase = true;
+  }
+  SendMessage(h, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+}
+
+}  // namespace
+
 HWND CreateWindowEx(DWORD exStyle, std::string_view className, std::string_view windowName,
                     DWORD style, int x, int y, int width, int height, HWND parent, HMENU menu,
                     HINSTANCE instance, void* param) {
   EnsureSystemClasses();
   if (!(style & WS_CHILD)) EnsureWindowedModalBoxes();
-  auto queue = CurrentQueue();
   auto w = std::make_shared<Window>();
+  w->queue = CurrentQueue();
   std::string nameCopy(windowName), classCopy(className);
   {
-    auto& d = D();
-    Lock lock(d.mutex);
-    auto cls = FindClassLocked(className, instance, false);
-    if (!cls) {
+    Lock lock(D().mutex);
+    w->cls = FindClassLocked(className, instance, false);
+    if (!w->cls) {
       SetError(ERROR_CANNOT_FIND_WND_CLASS);
       return nullptr;
     }
     std::shared_ptr<Window> parentWin;
-    if (parent) {
-      parentWin = FindWindowPtr(parent);
-      if (!parentWin) {
-        SetError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-      }
-    }
-    if ((style & WS_CHILD) && !parentWin) {
-      SetError(ERROR_INVALID_WINDOW_HANDLE);
-      return nullptr;
-    }
-    if (!(style & WS_CHILD) && parentWin) {
-      // The owner of a popup is always a top-level window.
-      while (parentWin && parentWin->parent) parentWin = FindWindowPtr(parentWin->parent);
-      if (!parentWin) {
-        SetError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-      }
-    }
-    if (x == CW_USEDEFAULT) x = 0, y = (y == CW_USEDEFAULT ? 0 : y);
-    if (y == CW_USEDEFAULT) y = 0;
-    if (width == CW_USEDEFAULT) width = 400, height = (height == CW_USEDEFAULT ? 300 : height);
-    if (height == CW_USEDEFAULT) height = 300;
-    w->handle = HandleFromValue<HWND>(d.nextHandle);
-    d.nextHandle += 2;
-    w->cls = cls;
-    w->queue = queue;
+    if (!ResolveParentLocked(parent, style, parentWin)) return nullptr;
+    ResolveDefaultPlacement(x, y, width, height);
     w->style = style & ~WS_VISIBLE;
     w->exStyle = exStyle;
     w->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
-    if (style & WS_CHILD) {
-      w->parent = parentWin->handle;
-      w->id = static_cast<LONG_PTR>(HandleValue(menu));
-      parentWin->children.insert(parentWin->children.begin(), w->handle);
-    } else {
-      w->owner = parentWin ? parentWin->handle : nullptr;
-      d.topLevel.insert(d.topLevel.begin(), w->handle);
-      PlaceTopLevelAtTop(*w);
-    }
-    w->proc = cls->proc;
+    w->proc = w->cls->proc;
     w->instance = instance;
-    w->extra.assign((cls->wndExtra + sizeof(LONG_PTR) - 1) / sizeof(LONG_PTR), 0);
-    cls->windows++;
-    d.windows[HandleValue(w->handle)] = w;
+    w->extra.assign((w->cls->wndExtra + sizeof(LONG_PTR) - 1) / sizeof(LONG_PTR), 0);
+    AddWindowLocked(w, parentWin.get(), menu);
   }
   if (!(style & WS_CHILD)) StartBroadcastListener();
   HWND h = w->handle;
@@ -216,29 +251,8 @@ HWND CreateWindowEx(DWORD exStyle, std::string_view className, std::string_view 
   cs.lpszName = nameCopy.c_str();
   cs.lpszClass = classCopy.c_str();
   cs.dwExStyle = exStyle;
-  if (!SendMessage(h, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
-    DestroyWindow(h);
-    return nullptr;
-  }
-  if (!IsWindow(h)) return nullptr;
-  if (SendMessage(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
-    DestroyWindow(h);
-    return nullptr;
-  }
-  if (!IsWindow(h)) return nullptr;
-  RECT rc;
-  GetClientRect(h, &rc);
-  SendMessage(h, WM_SIZE, SIZE_RESTORED,
-              MAKELPARAM(static_cast<WORD>(rc.right), static_cast<WORD>(rc.bottom)));
-  {
-    auto& d = D();
-    Lock lock(d.mutex);
-    if (auto p = FindWindowPtr(h)) {
-      p->update = RECT{0, 0, rc.right, rc.bottom};
-      p->erase = true;
-    }
-  }
-  SendMessage(h, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+  if (!SendCreationMessages(h, cs)) return nullptr;
+  SendInitialSizeAndMove(h, x, y);
   if (style & WS_VISIBLE) ShowWindow(h, (style & WS_CHILD) ? SW_SHOWNA : SW_SHOW);
   return IsWindow(h) ? h : nullptr;
 }
