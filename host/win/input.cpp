@@ -46,75 +46,71 @@ HWND CaptureWindow() {
   return nullptr;
 }
 
+// Which edges a drag on each sizing border moves, and the WM_SIZING edge it reports.
+struct SizingEdge {
+  LRESULT hit;
+  WPARAM edge;
+  bool left, top, right, bottom;
+};
+constexpr SizingEdge kSizingEdges[] = {
+    {HTLEFT, WMSZ_LEFT, true, false, false, false},
+    {HTRIGHT, WMSZ_RIGHT, false, false, true, false},
+    {HTTOP, WMSZ_TOP, false, true, false, false},
+    {HTBOTTOM, WMSZ_BOTTOM, false, false, false, true},
+    {HTTOPLEFT, WMSZ_TOPLEFT, true, true, false, false},
+    {HTTOPRIGHT, WMSZ_TOPRIGHT, false, true, true, false},
+    {HTBOTTOMLEFT, WMSZ_BOTTOMLEFT, true, false, false, true},
+    {HTBOTTOMRIGHT, WMSZ_BOTTOMRIGHT, false, false, true, true},
+};
+
+const SizingEdge& SizingEdgeOf(LRESULT hit) {
+  for (auto& e : kSizingEdges)
+    if (e.hit == hit) return e;
+  return kSizingEdges[std::size(kSizingEdges) - 1];  // the bottom-right grip
+}
+
+// Keeps the size within what WM_GETMINMAXINFO allows: the edge that moves
+// gives way, the opposite edge stays.
+void ClampToTrackSize(HWND hwnd, RECT& r, const RECT& start) {
+  MINMAXINFO mmi{};
+  mmi.ptMaxSize = mmi.ptMaxTrackSize =
+      POINT{GetSystemMetrics(SM_CXSCREEN) + 8, GetSystemMetrics(SM_CYSCREEN) + 8};
+  mmi.ptMinTrackSize = POINT{1, 1};
+  SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  LONG width = std::clamp(r.right - r.left, mmi.ptMinTrackSize.x,
+                          std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
+  LONG height = std::clamp(r.bottom - r.top, mmi.ptMinTrackSize.y,
+                           std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
+  if (r.left != start.left)
+    r.left = r.right - width;
+  else
+    r.right = r.left + width;
+  if (r.top != start.top)
+    r.top = r.bottom - height;
+  else
+    r.bottom = r.top + height;
+}
+
 void TrackTo(Queue& q, POINT cursor) {
   Tracking t;
   {
-    auto& d = D();
-    Lock lock(d.mutex);
+    Lock lock(D().mutex);
     t = q.tracking;
   }
-  auto w = FindWindowPtr(t.hwnd);
-  if (!w) return;
+  if (!FindWindowPtr(t.hwnd)) return;
   LONG dx = cursor.x - t.start.x, dy = cursor.y - t.start.y;
   RECT r = t.startRect;  // screen
   if (t.hit == HTCAPTION) {
     r.left += dx, r.right += dx, r.top += dy, r.bottom += dy;
     SendMessage(t.hwnd, WM_MOVING, 0, reinterpret_cast<LPARAM>(&r));
   } else {
-    WPARAM edge = 0;
-    switch (t.hit) {
-      case HTLEFT:
-        r.left += dx;
-        edge = WMSZ_LEFT;
-        break;
-      case HTRIGHT:
-        r.right += dx;
-        edge = WMSZ_RIGHT;
-        break;
-      case HTTOP:
-        r.top += dy;
-        edge = WMSZ_TOP;
-        break;
-      case HTBOTTOM:
-        r.bottom += dy;
-        edge = WMSZ_BOTTOM;
-        break;
-      case HTTOPLEFT:
-        r.left += dx, r.top += dy;
-        edge = WMSZ_TOPLEFT;
-        break;
-      case HTTOPRIGHT:
-        r.right += dx, r.top += dy;
-        edge = WMSZ_TOPRIGHT;
-        break;
-      case HTBOTTOMLEFT:
-        r.left += dx, r.bottom += dy;
-        edge = WMSZ_BOTTOMLEFT;
-        break;
-      default:
-        r.right += dx, r.bottom += dy;
-        edge = WMSZ_BOTTOMRIGHT;
-        break;
-    }
-    MINMAXINFO mmi{};
-    mmi.ptMaxSize = mmi.ptMaxTrackSize =
-        POINT{GetSystemMetrics(SM_CXSCREEN) + 8, GetSystemMetrics(SM_CYSCREEN) + 8};
-    mmi.ptMinTrackSize = POINT{1, 1};
-    SendMessage(t.hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
-    LONG width = std::clamp(r.right - r.left, mmi.ptMinTrackSize.x,
-                            std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
-    LONG height = std::clamp(r.bottom - r.top, mmi.ptMinTrackSize.y,
-                             std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
-    // The edge that moves gives way; the opposite edge stays.
-    if (r.left != t.startRect.left)
-      r.left = r.right - width;
-    else
-      r.right = r.left + width;
-    if (r.top != t.startRect.top)
-      r.top = r.bottom - height;
-    else
-      r.bottom = r.top + height;
-    SendMessage(t.hwnd, WM_SIZING, edge, reinterpret_cast<LPARAM>(&r));
+    const SizingEdge& e = SizingEdgeOf(t.hit);
+    if (e.left) r.left += dx;
+    if (e.top) r.top += dy;
+    if (e.right) r.right += dx;
+    if (e.bottom) r.bottom += dy;
+    ClampToTrackSize(t.hwnd, r, t.startRect);
+    SendMessage(t.hwnd, WM_SIZING, e.edge, reinterpret_cast<LPARAM>(&r));
   }
   POINT origin{0, 0};
   HWND parent = GetAncestor(t.hwnd, GA_PARENT);
