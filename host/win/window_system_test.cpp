@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "host/win/clock.h"
+#include "host/win/message_sequence_testing.h"
 #include "host/win/window_testing.h"
 #include "platform/window.h"
 #include "tests/support/scoped_prefix.h"
@@ -16,6 +17,10 @@
 namespace {
 
 using host::win::PumpMessages;
+using host::win::testing::ExpectedMessage;
+using host::win::testing::LoggedMessage;
+using host::win::testing::MatchesSequence;
+using host::win::testing::MessagesOf;
 
 // Registered messages and the broadcast channel live under the prefix: keep
 // them out of the user's own.
@@ -52,8 +57,8 @@ class Recorder {
     return CreateWindowEx(ex, name_, "", style, r.left, r.top, r.right - r.left, r.bottom - r.top,
                           parent, nullptr, nullptr, param);
   }
-  // Messages of interest, in order, as (window, message).
-  std::vector<std::pair<HWND, UINT>> log;
+  // Messages of interest, in order.
+  std::vector<LoggedMessage> log;
   std::map<UINT, LRESULT> answers;
   std::function<void(HWND, UINT, WPARAM, LPARAM)> onMessage;
   std::set<UINT> watched;  // empty: all
@@ -63,7 +68,7 @@ class Recorder {
  private:
   static LRESULT Thunk(void* self, HWND h, UINT m, WPARAM w, LPARAM l) {
     auto* r = static_cast<Recorder*>(self);
-    if (r->watched.empty() || r->watched.count(m)) r->log.emplace_back(h, m);
+    if (r->watched.empty() || r->watched.count(m)) r->log.push_back({h, m, w});
     if (r->onMessage) r->onMessage(h, m, w, l);
     if (auto it = r->answers.find(m); it != r->answers.end()) return it->second;
     return DefWindowProc(h, m, w, l);
@@ -74,8 +79,8 @@ class Recorder {
 
 std::vector<UINT> Messages(const Recorder& r, HWND h = nullptr) {
   std::vector<UINT> out;
-  for (auto& [w, m] : r.log)
-    if (!h || w == h) out.push_back(m);
+  for (auto& m : r.log)
+    if (!h || m.hwnd == h) out.push_back(m.msg);
   return out;
 }
 
@@ -112,10 +117,12 @@ TEST(WindowCreation, CreationMessagesCarryTheParameterAndNcCreateCanRefuse) {
   HWND h = r.Create(WS_POPUP, nullptr, {0, 0, 50, 40}, 0, &marker);
   ASSERT_TRUE(h);
   EXPECT_EQ(seen, &marker);
-  auto msgs = Messages(r, h);
-  ASSERT_GE(msgs.size(), 2u);
-  EXPECT_EQ(msgs[0], WM_NCCREATE);
-  EXPECT_EQ(msgs[1], WM_CREATE);
+  EXPECT_TRUE(MatchesSequence(MessagesOf(r.log, h), {
+                                                        {"WM_NCCREATE", h, WM_NCCREATE, 0},
+                                                        {"WM_CREATE", h, WM_CREATE, 0},
+                                                        {"WM_SIZE", h, WM_SIZE, SIZE_RESTORED},
+                                                        {"WM_MOVE", h, WM_MOVE, 0},
+                                                    }));
   DestroyWindow(h);
 
   r.answers[WM_NCCREATE] = FALSE;
@@ -124,7 +131,7 @@ TEST(WindowCreation, CreationMessagesCarryTheParameterAndNcCreateCanRefuse) {
   r.answers.erase(WM_NCCREATE);
   r.answers[WM_CREATE] = -1;
   EXPECT_EQ(r.Create(WS_POPUP), nullptr);
-  for (auto& [w, m] : r.log) EXPECT_FALSE(IsWindow(w));
+  for (auto& m : r.log) EXPECT_FALSE(IsWindow(m.hwnd));
 }
 
 TEST(WindowDestruction, DestroyReachesParentBeforeChildrenAndKillsTheTree) {
@@ -141,11 +148,16 @@ TEST(WindowDestruction, DestroyReachesParentBeforeChildrenAndKillsTheTree) {
   };
   ASSERT_TRUE(top && child && grandchild && owned);
   ASSERT_TRUE(DestroyWindow(top));
-  std::vector<std::pair<HWND, UINT>> expected = {
-      {owned, WM_DESTROY},   {owned, WM_NCDESTROY},    {top, WM_DESTROY},
-      {child, WM_DESTROY},   {grandchild, WM_DESTROY}, {grandchild, WM_NCDESTROY},
-      {child, WM_NCDESTROY}, {top, WM_NCDESTROY}};
-  EXPECT_EQ(r.log, expected);
+  EXPECT_TRUE(MatchesSequence(r.log, {
+                                         {"owned WM_DESTROY", owned, WM_DESTROY, 0},
+                                         {"owned WM_NCDESTROY", owned, WM_NCDESTROY, 0},
+                                         {"top WM_DESTROY", top, WM_DESTROY, 0},
+                                         {"child WM_DESTROY", child, WM_DESTROY, 0},
+                                         {"grandchild WM_DESTROY", grandchild, WM_DESTROY, 0},
+                                         {"grandchild WM_NCDESTROY", grandchild, WM_NCDESTROY, 0},
+                                         {"child WM_NCDESTROY", child, WM_NCDESTROY, 0},
+                                         {"top WM_NCDESTROY", top, WM_NCDESTROY, 0},
+                                     }));
   EXPECT_TRUE(treeAliveDuringDestroy);
   for (HWND h : {top, child, grandchild, owned}) EXPECT_FALSE(IsWindow(h));
 }
@@ -227,7 +239,10 @@ TEST(Subclassing, ChainOfTwoHooksOrderAndUnhookOnDestroy) {
   EXPECT_EQ(SendMessage(h, WM_USER + 1, 0, 0), 102);
   SendMessage(h, 230520023u, 23, 0);  // above 16 bits
   EXPECT_EQ((std::vector<std::string>{"second", "first", "second", "first"}), trace);
-  EXPECT_EQ(Messages(r, h), (std::vector<UINT>{WM_USER + 1, 230520023u}));
+  EXPECT_TRUE(MatchesSequence(MessagesOf(r.log, h), {
+                                                        {"WM_USER + 1", h, WM_USER + 1, 0},
+                                                        {"above 16 bits", h, 230520023u, 23},
+                                                    }));
   trace.clear();
   DestroyWindow(h);
   EXPECT_EQ((std::vector<std::string>{"second", "first"}), trace);
@@ -378,7 +393,11 @@ TEST(Messages, PostedInOrderWideNumbersAndQuit) {
     DispatchMessage(&m);
   }
   EXPECT_EQ(got, (std::vector<UINT>{WM_USER + 5, 230520022u, WM_APP}));
-  EXPECT_EQ(Messages(r, h), (std::vector<UINT>{230520022u, WM_USER + 5, 230520022u}));
+  EXPECT_TRUE(MatchesSequence(MessagesOf(r.log, h), {
+                                                        {"sent at once", h, 230520022u, 0},
+                                                        {"posted first", h, WM_USER + 5, 1},
+                                                        {"posted second", h, 230520022u, 2},
+                                                    }));
   PostQuitMessage(4);
   EXPECT_EQ(GetMessage(&m, nullptr, 0, 0), FALSE);
   EXPECT_EQ(m.wParam, 4u);
@@ -562,11 +581,22 @@ TEST(Input, KeysBecomeCharactersThroughTranslateMessage) {
   host::win::PressKey(VK_LEFT);  // no character
   PumpMessages();
   EXPECT_EQ(typed, u"Ab\r");
-  auto msgs = Messages(r, h);
   // The character arrives between its key's down and up.
-  ASSERT_GE(msgs.size(), 3u);
-  EXPECT_EQ(std::vector<UINT>(msgs.begin() + 1, msgs.begin() + 4),
-            (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYUP}));
+  EXPECT_TRUE(MatchesSequence(MessagesOf(r.log, h), {
+                                                        {"shift down", h, WM_KEYDOWN, VK_SHIFT},
+                                                        {"A down", h, WM_KEYDOWN, 'A'},
+                                                        {"A", h, WM_CHAR, 'A'},
+                                                        {"A up", h, WM_KEYUP, 'A'},
+                                                        {"shift up", h, WM_KEYUP, VK_SHIFT},
+                                                        {"B down", h, WM_KEYDOWN, 'B'},
+                                                        {"b", h, WM_CHAR, 'b'},
+                                                        {"B up", h, WM_KEYUP, 'B'},
+                                                        {"return down", h, WM_KEYDOWN, VK_RETURN},
+                                                        {"return", h, WM_CHAR, '\r'},
+                                                        {"return up", h, WM_KEYUP, VK_RETURN},
+                                                        {"left down", h, WM_KEYDOWN, VK_LEFT},
+                                                        {"left up", h, WM_KEYUP, VK_LEFT},
+                                                    }));
   DestroyWindow(h);
 }
 
@@ -691,8 +721,13 @@ TEST_F(VirtualClock, DoubleClickNeedsTheClassStyleAndTheInterval) {
   host::win::ClickAt(350, 350);
   for (int i = 0; i < 3; ++i) host::win::ClickAt(550, 350);
   PumpMessages();
-  EXPECT_EQ(Messages(dbl, a),
-            (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
+  EXPECT_TRUE(
+      MatchesSequence(MessagesOf(dbl.log, a), {
+                                                  {"down", a, WM_LBUTTONDOWN, MK_LBUTTON},
+                                                  {"up", a, WM_LBUTTONUP, 0},
+                                                  {"double", a, WM_LBUTTONDBLCLK, MK_LBUTTON},
+                                                  {"up", a, WM_LBUTTONUP, 0},
+                                              }));
   auto plainMsgs = Messages(plain, b);
   EXPECT_EQ(plainMsgs.size(), 6u);
   EXPECT_EQ(std::count(plainMsgs.begin(), plainMsgs.end(), WM_LBUTTONDBLCLK), 0);
@@ -701,7 +736,9 @@ TEST_F(VirtualClock, DoubleClickNeedsTheClassStyleAndTheInterval) {
   host::AdvanceClock(std::chrono::milliseconds(600));
   host::win::ClickAt(350, 350);
   PumpMessages();
-  EXPECT_EQ(std::count(dbl.log.begin(), dbl.log.end(), std::make_pair(a, WM_LBUTTONDBLCLK)), 0);
+  EXPECT_TRUE(std::none_of(dbl.log.begin(), dbl.log.end(), [&](const LoggedMessage& m) {
+    return m.hwnd == a && m.msg == WM_LBUTTONDBLCLK;
+  }));
   DestroyWindow(a);
   DestroyWindow(b);
 }
@@ -718,10 +755,16 @@ TEST(Focus, SetFocusActivationAndForeground) {
   EXPECT_EQ(GetForegroundWindow(), top1);
   r.log.clear();
   SetFocus(edit2);
-  std::vector<std::pair<HWND, UINT>> expected = {{top1, WM_ACTIVATE},   {top2, WM_ACTIVATE},
-                                                 {edit1, WM_KILLFOCUS}, {top2, WM_SETFOCUS},
-                                                 {top2, WM_KILLFOCUS},  {edit2, WM_SETFOCUS}};
-  EXPECT_EQ(r.log, expected);
+  // Focus messages name the window at the other end of the change.
+  EXPECT_TRUE(
+      MatchesSequence(r.log, {
+                                 {"top1 deactivated", top1, WM_ACTIVATE, WA_INACTIVE},
+                                 {"top2 activated", top2, WM_ACTIVATE, WA_ACTIVE},
+                                 {"edit1 loses to top2", edit1, WM_KILLFOCUS, HandleValue(top2)},
+                                 {"top2 gains from edit1", top2, WM_SETFOCUS, HandleValue(edit1)},
+                                 {"top2 loses to edit2", top2, WM_KILLFOCUS, HandleValue(edit2)},
+                                 {"edit2 gains from top2", edit2, WM_SETFOCUS, HandleValue(top2)},
+                             }));
   EXPECT_EQ(GetForegroundWindow(), top2);
   EXPECT_TRUE(SetForegroundWindow(top1));
   EXPECT_EQ(GetForegroundWindow(), top1);
@@ -765,9 +808,11 @@ TEST(Tracking, CaptionDragMovesAndBorderDragSizesWithinTheLimits) {
   PumpMessages();
   GetWindowRect(h, &rc);
   EXPECT_EQ(rc, (RECT{150, 140, 750, 540}));
-  auto msgs = Messages(r, h);
-  EXPECT_EQ(std::vector<UINT>(msgs.begin(), msgs.begin() + 3),
-            (std::vector<UINT>{WM_GETMINMAXINFO, WM_SIZING, WM_SIZE}));
+  EXPECT_TRUE(MatchesSequence(MessagesOf(r.log, h), {
+                                                        {"limits", h, WM_GETMINMAXINFO, 0},
+                                                        {"sizing", h, WM_SIZING, WMSZ_BOTTOMRIGHT},
+                                                        {"sized", h, WM_SIZE, SIZE_RESTORED},
+                                                    }));
   DestroyWindow(h);
 }
 
@@ -797,7 +842,9 @@ TEST(Tracking, SysCommandFromAClickMovesOrSizes) {
     RECT rc;
     GetWindowRect(h, &rc);
     EXPECT_EQ(rc, c.expected) << c.name;
-    bool sized = std::count(r.log.begin(), r.log.end(), std::make_pair(h, WM_SIZING)) > 0;
+    bool sized = std::any_of(r.log.begin(), r.log.end(), [&](const LoggedMessage& m) {
+      return m.hwnd == h && m.msg == WM_SIZING;
+    });
     EXPECT_EQ(sized, c.command == SC_SIZE) << c.name;
     DestroyWindow(h);
   }
