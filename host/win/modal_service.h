@@ -36,8 +36,8 @@ class ModalAnswerer {
   virtual std::optional<ModalReply> Answer(const ModalBox& box) = 0;
 };
 
-// Shows a box to a person (a window, later; the terminal now). When a reply
-// is given the box is shown and closed with it.
+// Shows a box to a person: as a window on the desktop, or at the terminal
+// without one. When a reply is given the box is shown and closed with it.
 class ModalPresenter {
  public:
   virtual ~ModalPresenter() = default;

@@ -7,6 +7,25 @@
 
 using namespace host::win;
 
+namespace {
+
+// The part of the area that its content, shifted by (dx, dy), no longer covers.
+RECT Uncovered(const RECT& area, int dx, int dy) {
+  RECT out{};
+  if (dx > 0)
+    out = Union(out, RECT{area.left, area.top, std::min(area.right, area.left + dx), area.bottom});
+  if (dx < 0)
+    out = Union(out, RECT{std::max(area.left, area.right + dx), area.top, area.right, area.bottom});
+  if (dy > 0)
+    out = Union(out, RECT{area.left, area.top, area.right, std::min(area.bottom, area.top + dy)});
+  if (dy < 0)
+    out =
+        Union(out, RECT{area.left, std::max(area.top, area.bottom + dy), area.right, area.bottom});
+  return out;
+}
+
+}  // namespace
+
 int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, std::nullptr_t,
                    RECT* update, UINT flags) {
   auto w = FindWindowPtr(hwnd);
@@ -14,7 +33,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     SetError(ERROR_INVALID_WINDOW_HANDLE);
     return ERROR_REGION;
   }
-  RECT area, uncovered{};
+  RECT area, uncovered;
   std::vector<std::pair<HWND, RECT>> moves;
   {
     auto& d = D();
@@ -29,23 +48,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
         moves.emplace_back(c, cw->rect);
       }
     }
-    if (dx || dy) {
-      RECT shifted{area.left + dx, area.top + dy, area.right + dx, area.bottom + dy};
-      // The part of the area that the shifted content no longer covers.
-      if (dx > 0)
-        uncovered = Union(uncovered, RECT{area.left, area.top, std::min(area.right, area.left + dx),
-                                          area.bottom});
-      if (dx < 0)
-        uncovered = Union(uncovered, RECT{std::max(area.left, area.right + dx), area.top,
-                                          area.right, area.bottom});
-      if (dy > 0)
-        uncovered = Union(
-            uncovered, RECT{area.left, area.top, area.right, std::min(area.bottom, area.top + dy)});
-      if (dy < 0)
-        uncovered = Union(uncovered, RECT{area.left, std::max(area.top, area.bottom + dy),
-                                          area.right, area.bottom});
-      (void)shifted;
-    }
+    uncovered = Uncovered(area, dx, dy);
   }
   if (dx || dy) ScrollSurface(*w, area, dx, dy);
   for (auto& [c, r] : moves)
