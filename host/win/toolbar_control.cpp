@@ -1,4 +1,4 @@
-// The toolbar control: buttons, strings, image lists, notifications and the customise dialog.
+// The toolbar control: buttons, strings, image lists and notifications.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -6,32 +6,55 @@
 #include <utility>
 
 #include "host/win/controls_internal.h"
+#include "host/win/toolbar_state.h"
 #include "host/win/window_system.h"
-#include "host/win/window_testing.h"
 #include "platform/system.h"
 #include "platform/text.h"
 
 namespace host::win {
 
-namespace {
+LRESULT NotifyToolbarOwner(HWND h, Toolbar& t, int code, int item, const TBBUTTON* button,
+                           RECT rect) {
+  NMTOOLBAR nm;
+  nm.hdr.hwndFrom = h;
+  nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(h));
+  nm.hdr.code = code;
+  nm.iItem = item;
+  if (button) nm.tbButton = *button;
+  nm.rcButton = rect;
+  HWND to = t.notify;
+  if (!IsWindow(to)) return 0;
+  return SendMessage(to, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+}
 
-struct Toolbar {
-  std::vector<TBBUTTON> buttons;
-  std::vector<std::u16string> strings;
-  HIMAGELIST images = nullptr, hot = nullptr;
-  HWND notify = nullptr;
-  SIZE buttonSize{24, 22};
-  SIZE bitmapSize{16, 16};
-  int pressed = -1;
-  bool customizing = false;
-};
+int IndexOf(const Toolbar& t, int command) {
+  for (std::size_t i = 0; i < t.buttons.size(); ++i)
+    if (t.buttons[i].idCommand == command && !(t.buttons[i].fsStyle & TBSTYLE_SEP))
+      return static_cast<int>(i);
+  return -1;
+}
+
+bool DeleteButton(HWND h, Toolbar& t, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= t.buttons.size()) return false;
+  TBBUTTON b = t.buttons[static_cast<std::size_t>(index)];
+  NotifyToolbarOwner(h, t, TBN_DELETINGBUTTON, b.idCommand, &b);
+  // The notification may have changed the toolbar: find the button again.
+  auto it = std::find_if(t.buttons.begin(), t.buttons.end(), [&](const TBBUTTON& x) {
+    return x.idCommand == b.idCommand && x.fsStyle == b.fsStyle && x.iBitmap == b.iBitmap;
+  });
+  if (it == t.buttons.end()) return false;
+  t.buttons.erase(it);
+  t.pressed = -1;
+  InvalidateRect(h, nullptr, TRUE);
+  return true;
+}
+
+namespace {
 
 ControlTable<Toolbar>& Toolbars() {
   static auto* t = new ControlTable<Toolbar>;
   return *t;
 }
-
-thread_local ToolbarCustomizeDriver tCustomize;
 
 constexpr int kSeparatorWidth = 8, kDropArrow = 11;
 
@@ -82,27 +105,6 @@ std::vector<RECT> Rects(HWND h, const Toolbar& t) {
   return out;
 }
 
-LRESULT Notify(HWND h, Toolbar& t, int code, int item, const TBBUTTON* button = nullptr,
-               RECT rect = {}) {
-  NMTOOLBAR nm;
-  nm.hdr.hwndFrom = h;
-  nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(h));
-  nm.hdr.code = code;
-  nm.iItem = item;
-  if (button) nm.tbButton = *button;
-  nm.rcButton = rect;
-  HWND to = t.notify;
-  if (!IsWindow(to)) return 0;
-  return SendMessage(to, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
-}
-
-int IndexOf(const Toolbar& t, int command) {
-  for (std::size_t i = 0; i < t.buttons.size(); ++i)
-    if (t.buttons[i].idCommand == command && !(t.buttons[i].fsStyle & TBSTYLE_SEP))
-      return static_cast<int>(i);
-  return -1;
-}
-
 // Adds strings from a module's string resource (the first character is the
 // separator) or from a list of texts each ended by a zero, the list by two.
 LRESULT AddStrings(Toolbar& t, WPARAM module, LPARAM source) {
@@ -132,21 +134,6 @@ LRESULT AddStrings(Toolbar& t, WPARAM module, LPARAM source) {
   }
   for (auto& s : parts) t.strings.push_back(AnsiToWide(s));
   return parts.empty() ? -1 : first;
-}
-
-bool DeleteButton(HWND h, Toolbar& t, int index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= t.buttons.size()) return false;
-  TBBUTTON b = t.buttons[static_cast<std::size_t>(index)];
-  Notify(h, t, TBN_DELETINGBUTTON, b.idCommand, &b);
-  // The notification may have changed the toolbar: find the button again.
-  auto it = std::find_if(t.buttons.begin(), t.buttons.end(), [&](const TBBUTTON& x) {
-    return x.idCommand == b.idCommand && x.fsStyle == b.fsStyle && x.iBitmap == b.iBitmap;
-  });
-  if (it == t.buttons.end()) return false;
-  t.buttons.erase(it);
-  t.pressed = -1;
-  InvalidateRect(h, nullptr, TRUE);
-  return true;
 }
 
 void Paint(HWND h, Toolbar& t) {
@@ -210,87 +197,6 @@ int HitButton(HWND h, Toolbar& t, POINT p) {
       return static_cast<int>(i);
   return -1;
 }
-
-// The customise dialog, driven by a script: each change is asked of the
-// notification window first and reported to it afterwards.
-class Customize : public ToolbarCustomizeSession {
- public:
-  Customize(HWND h, std::shared_ptr<Toolbar> t) : h_(h), t_(std::move(t)) {}
-
-  std::vector<int> Buttons() const override {
-    std::vector<int> out;
-    for (auto& b : t_->buttons) out.push_back(b.idCommand);
-    return out;
-  }
-  std::vector<int> Available() override {
-    std::vector<int> out;
-    for (int i = 0; i < 512; ++i) {
-      NMTOOLBAR nm;
-      nm.hdr = NMHDR{h_, static_cast<UINT_PTR>(GetDlgCtrlID(h_)), TBN_GETBUTTONINFOA};
-      nm.iItem = i;
-      char text[128] = {};
-      nm.pszText = text;
-      nm.cchText = sizeof text - 1;
-      if (!IsWindow(t_->notify) ||
-          SendMessage(t_->notify, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm)) != TRUE)
-        break;
-      if (IndexOf(*t_, nm.tbButton.idCommand) < 0) {
-        out.push_back(nm.tbButton.idCommand);
-        offered_.push_back(nm.tbButton);
-      }
-    }
-    return out;
-  }
-  bool Remove(int index) override {
-    if (index < 0 || static_cast<std::size_t>(index) >= t_->buttons.size()) return false;
-    if (Notify(h_, *t_, TBN_QUERYDELETE, index, &t_->buttons[static_cast<std::size_t>(index)]) !=
-        TRUE)
-      return false;
-    TBBUTTON b = t_->buttons[static_cast<std::size_t>(index)];
-    if (!DeleteButton(h_, *t_, index)) return false;
-    offered_.push_back(b);
-    Changed();
-    return true;
-  }
-  bool Move(int from, int to) override {
-    int n = static_cast<int>(t_->buttons.size());
-    if (from < 0 || from >= n || to < 0 || to >= n) return false;
-    if (Notify(h_, *t_, TBN_QUERYDELETE, from, &t_->buttons[static_cast<std::size_t>(from)]) !=
-            TRUE ||
-        Notify(h_, *t_, TBN_QUERYINSERT, to, &t_->buttons[static_cast<std::size_t>(from)]) != TRUE)
-      return false;
-    TBBUTTON b = t_->buttons[static_cast<std::size_t>(from)];
-    t_->buttons.erase(t_->buttons.begin() + from);
-    t_->buttons.insert(t_->buttons.begin() + to, b);
-    Changed();
-    return true;
-  }
-  bool Add(int command, int to) override {
-    auto it = std::find_if(offered_.begin(), offered_.end(),
-                           [&](const TBBUTTON& b) { return b.idCommand == command; });
-    if (it == offered_.end() || to < 0 || static_cast<std::size_t>(to) > t_->buttons.size())
-      return false;
-    if (Notify(h_, *t_, TBN_QUERYINSERT, to, &*it) != TRUE) return false;
-    TBBUTTON b = *it;
-    offered_.erase(it);
-    t_->buttons.insert(t_->buttons.begin() + to, b);
-    Changed();
-    return true;
-  }
-  void Reset() override {
-    Notify(h_, *t_, TBN_RESET, 0);
-    InvalidateRect(h_, nullptr, TRUE);
-  }
-
- private:
-  void Changed() {
-    InvalidateRect(h_, nullptr, TRUE);
-    Notify(h_, *t_, TBN_TOOLBARCHANGE, 0);
-  }
-  HWND h_;
-  std::shared_ptr<Toolbar> t_;
-  std::vector<TBBUTTON> offered_;
-};
 
 // One message to one toolbar: a method for each message the control answers.
 class ToolbarWindow {
@@ -367,7 +273,7 @@ class ToolbarWindow {
     if ((b.fsStyle & TBSTYLE_SEP) || !(b.fsState & TBSTATE_ENABLED)) return 0;
     if (b.fsStyle & TBSTYLE_DROPDOWN) {
       auto rects = Rects(h_, t_);
-      Notify(h_, t_, TBN_DROPDOWN, b.idCommand, &b, rects[static_cast<std::size_t>(i)]);
+      NotifyToolbarOwner(h_, t_, TBN_DROPDOWN, b.idCommand, &b, rects[static_cast<std::size_t>(i)]);
       return 0;
     }
     t_.pressed = i;
@@ -491,13 +397,7 @@ class ToolbarWindow {
   }
 
   LRESULT CustomizeStep(UINT, WPARAM, LPARAM) {
-    if (t_.customizing) return 0;
-    t_.customizing = true;
-    Notify(h_, t_, TBN_BEGINADJUST, 0);
-    Customize session(h_, tp_);
-    if (tCustomize) tCustomize(session);
-    if (IsWindow(h_)) Notify(h_, t_, TBN_ENDADJUST, 0);
-    t_.customizing = false;
+    RunCustomizeDialog(h_, tp_);
     return 0;
   }
 
@@ -526,10 +426,6 @@ LRESULT ToolbarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }
 
 }  // namespace
-
-ToolbarCustomizeDriver SetToolbarCustomizeDriver(ToolbarCustomizeDriver driver) {
-  return std::exchange(tCustomize, std::move(driver));
-}
 
 void RegisterToolbarClass() {
   RegisterSystemClass(TOOLBARCLASSNAME, CS_DBLCLKS, &ToolbarProc, nullptr,
