@@ -172,15 +172,9 @@ std::size_t PositionFromPoint(HWND h, Edit& e, POINT p) {
 void Paint(HWND h, Edit& e) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(h, &ps);
-  HWND parent = GetParent(h);
-  LRESULT brush =
-      parent ? SendMessage(parent, WM_CTLCOLOREDIT, HandleValue(dc), reinterpret_cast<LPARAM>(h))
-             : 0;
   RECT rc;
   GetClientRect(h, &rc);
-  FillRect(dc, &rc,
-           brush ? HandleFromValue<HBRUSH>(static_cast<std::uintptr_t>(brush))
-                 : GetSysColorBrush(COLOR_WINDOW));
+  FillRect(dc, &rc, ParentBrush(h, WM_CTLCOLOREDIT, dc, GetSysColorBrush(COLOR_WINDOW)));
   if (e.font) SelectObject(dc, ToGdiObj(e.font));
   RECT f = e.formatSet ? e.format : DefaultFormat(h);
   bool focused = GetFocus() == h;

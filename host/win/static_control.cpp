@@ -34,13 +34,7 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       HDC dc = BeginPaint(h, &ps);
       RECT rc;
       GetClientRect(h, &rc);
-      HWND parent = GetParent(h);
-      LRESULT brush = parent ? SendMessage(parent, WM_CTLCOLORSTATIC, HandleValue(dc),
-                                           reinterpret_cast<LPARAM>(h))
-                             : 0;
-      FillRect(dc, &rc,
-               brush ? HandleFromValue<HBRUSH>(static_cast<std::uintptr_t>(brush))
-                     : GetSysColorBrush(COLOR_BTNFACE));
+      FillRect(dc, &rc, ParentBrush(h, WM_CTLCOLORSTATIC, dc, GetSysColorBrush(COLOR_BTNFACE)));
       if (b && b->font) SelectObject(dc, ToGdiObj(b->font));
       SetBkMode(dc, TRANSPARENT);
       DrawTextW(dc, GetWindowTextW(h), &rc,

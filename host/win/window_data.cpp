@@ -36,6 +36,17 @@ std::u16string GetWindowTextW(HWND hwnd) {
   return AnsiToWide(GetWindowText(hwnd));
 }
 
+namespace {
+
+// The class's extra window bytes, addressed in whole LONG_PTRs; null past them.
+LONG_PTR* ExtraSlot(Window& w, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) % sizeof(LONG_PTR) != 0) return nullptr;
+  std::size_t i = static_cast<std::size_t>(index) / sizeof(LONG_PTR);
+  return i < w.extra.size() ? &w.extra[i] : nullptr;
+}
+
+}  // namespace
+
 LONG_PTR GetWindowLong(HWND hwnd, int index) {
   auto& d = D();
   Lock lock(d.mutex);
@@ -60,9 +71,7 @@ LONG_PTR GetWindowLong(HWND hwnd, int index) {
     case GWL_USERDATA:
       return w->userData;
   }
-  if (index >= 0 && static_cast<std::size_t>(index) % sizeof(LONG_PTR) == 0 &&
-      static_cast<std::size_t>(index) / sizeof(LONG_PTR) < w->extra.size())
-    return w->extra[static_cast<std::size_t>(index) / sizeof(LONG_PTR)];
+  if (LONG_PTR* slot = ExtraSlot(*w, index)) return *slot;
   SetError(ERROR_INVALID_PARAMETER_WIN);
   return 0;
 }
@@ -100,9 +109,7 @@ LONG_PTR SetWindowLong(HWND hwnd, int index, LONG_PTR value) {
     case GWL_USERDATA:
       return std::exchange(w->userData, value);
   }
-  if (index >= 0 && static_cast<std::size_t>(index) % sizeof(LONG_PTR) == 0 &&
-      static_cast<std::size_t>(index) / sizeof(LONG_PTR) < w->extra.size())
-    return std::exchange(w->extra[static_cast<std::size_t>(index) / sizeof(LONG_PTR)], value);
+  if (LONG_PTR* slot = ExtraSlot(*w, index)) return std::exchange(*slot, value);
   SetError(ERROR_INVALID_PARAMETER_WIN);
   return 0;
 }

@@ -208,37 +208,37 @@ BOOL BringWindowToTop(HWND hwnd) {
   return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
-BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+namespace {
+
+// The desktop window answers with the screen, any other window with
+// `rectOf` under the lock.
+template <class F>
+BOOL AnswerRect(HWND hwnd, RECT* rect, F rectOf) {
   if (hwnd == GetDesktopWindow() && rect) {
     *rect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     return TRUE;
   }
-  auto& d = D();
-  Lock lock(d.mutex);
+  Lock lock(D().mutex);
   auto w = FindWindowPtr(hwnd);
   if (!w || !rect) {
     SetError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  *rect = WindowScreenRect(*w);
+  *rect = rectOf(*w);
   return TRUE;
 }
 
+}  // namespace
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+  return AnswerRect(hwnd, rect, [](const Window& w) { return WindowScreenRect(w); });
+}
+
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
-  if (hwnd == GetDesktopWindow() && rect) {
-    *rect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    return TRUE;
-  }
-  auto& d = D();
-  Lock lock(d.mutex);
-  auto w = FindWindowPtr(hwnd);
-  if (!w || !rect) {
-    SetError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  SIZE s = ClientSize(*w);
-  *rect = RECT{0, 0, s.cx, s.cy};
-  return TRUE;
+  return AnswerRect(hwnd, rect, [](const Window& w) {
+    SIZE s = ClientSize(w);
+    return RECT{0, 0, s.cx, s.cy};
+  });
 }
 
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
