@@ -1,5 +1,7 @@
-// Records every modal box the system shows and gets its answer: from a script
-// in tests and sessions, from a window (or the terminal) for a person.
+// The modal service: records every box the system shows and gets its answer.
+//
+// The answer comes from a script in tests and sessions, from a window (or the
+// terminal) for a person.
 #pragma once
 
 #include <deque>
