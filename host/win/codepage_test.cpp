@@ -1,3 +1,4 @@
+// The ANSI code page and UTF-8 conversions: round trips, the default character, bad input.
 #include <gtest/gtest.h>
 
 #include "host/win/utf8.h"

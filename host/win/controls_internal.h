@@ -37,9 +37,21 @@ class ControlTable {
   std::map<std::uintptr_t, std::shared_ptr<T>> table_;
 };
 
+// The brush a control's parent gives for its background (WM_CTLCOLOREDIT,
+// WM_CTLCOLORSTATIC); the fallback when there is no parent or it gives none.
+inline HBRUSH ParentBrush(HWND control, UINT ctlColor, HDC dc, HBRUSH fallback) {
+  HWND parent = GetParent(control);
+  LRESULT brush =
+      parent ? SendMessage(parent, ctlColor, HandleValue(dc), reinterpret_cast<LPARAM>(control))
+             : 0;
+  return brush ? HandleFromValue<HBRUSH>(static_cast<std::uintptr_t>(brush)) : fallback;
+}
+
 // The host's own classes, registered once before the first window is made.
 void EnsureSystemClasses();
-void RegisterEditAndButtonClasses();
+void RegisterEditClass();
+void RegisterButtonClass();
+void RegisterStaticClass();
 void RegisterToolbarClass();
 void RegisterTooltipClass();
 void RegisterModalBoxClass();

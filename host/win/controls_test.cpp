@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/win/clock.h"
+#include "host/win/message_sequence_testing.h"
 #include "host/win/modal_service.h"
 #include "host/win/window_testing.h"
 #include "platform/controls.h"
@@ -18,11 +19,15 @@
 namespace {
 
 using host::win::PumpMessages;
+using host::win::testing::LoggedMessage;
+using host::win::testing::MatchesSequence;
 
 // A parent window that records the WM_COMMAND and WM_NOTIFY it gets, and
 // answers notifications from a table.
 struct Parent {
   std::vector<std::string> log;
+  // The WM_COMMAND messages, each under the control that sent it.
+  std::vector<LoggedMessage> commands;
   std::map<int, LRESULT> notifyAnswers;
   std::function<LRESULT(const NMTOOLBAR&)> onNotify;
   HWND hwnd = nullptr;
@@ -45,8 +50,10 @@ struct Parent {
   }
   static LRESULT Proc(void* self, HWND h, UINT msg, WPARAM w, LPARAM l) {
     auto* p = static_cast<Parent*>(self);
-    if (msg == WM_COMMAND)
+    if (msg == WM_COMMAND) {
       p->log.push_back("command " + std::to_string(LOWORD(w)) + " " + std::to_string(HIWORD(w)));
+      p->commands.push_back({HandleFromValue<HWND>(static_cast<std::uintptr_t>(l)), msg, w});
+    }
     if (msg == WM_NOTIFY) {
       auto* nm = reinterpret_cast<const NMTOOLBAR*>(l);
       p->log.push_back("notify " + std::to_string(nm->hdr.code) + " " + std::to_string(nm->iItem));
@@ -58,6 +65,9 @@ struct Parent {
   }
 };
 
+// The WM_COMMAND wParam of a control's notification.
+WPARAM Code(WORD id, WORD notification) { return MAKEWPARAM(id, notification); }
+
 // ---- Edit ----------------------------------------------------------------------------
 
 class EditTest : public ::testing::Test {
@@ -68,6 +78,7 @@ class EditTest : public ::testing::Test {
     SetFocus(edit);
     PumpMessages();
     parent.log.clear();
+    parent.commands.clear();
   }
   void Type(std::u16string_view text) {
     host::win::TypeText(text);
@@ -80,8 +91,13 @@ class EditTest : public ::testing::Test {
 TEST_F(EditTest, TypingNotifiesTheParentAndStopsAtTheLimit) {
   SendMessage(edit, EM_LIMITTEXT, 5, 0);
   Type(u"ab");
-  EXPECT_EQ(parent.log, (std::vector<std::string>{"command 7 1024", "command 7 768",
-                                                  "command 7 1024", "command 7 768"}));
+  EXPECT_TRUE(
+      MatchesSequence(parent.commands, {
+                                           {"a EN_UPDATE", edit, WM_COMMAND, Code(7, EN_UPDATE)},
+                                           {"a EN_CHANGE", edit, WM_COMMAND, Code(7, EN_CHANGE)},
+                                           {"b EN_UPDATE", edit, WM_COMMAND, Code(7, EN_UPDATE)},
+                                           {"b EN_CHANGE", edit, WM_COMMAND, Code(7, EN_CHANGE)},
+                                       }));
   parent.log.clear();
   Type(u"cdefg");
   EXPECT_EQ(GetWindowText(edit), "abcde");
@@ -139,8 +155,13 @@ TEST_F(EditTest, FocusNotifications) {
                               HandleFromValue<HMENU>(8), nullptr, nullptr);
   SetFocus(other);
   SetFocus(edit);
-  EXPECT_EQ(parent.log, (std::vector<std::string>{"command 7 512", "command 8 256", "command 8 512",
-                                                  "command 7 256"}));
+  EXPECT_TRUE(
+      MatchesSequence(parent.commands, {
+                                           {"7 loses", edit, WM_COMMAND, Code(7, EN_KILLFOCUS)},
+                                           {"8 gains", other, WM_COMMAND, Code(8, EN_SETFOCUS)},
+                                           {"8 loses", other, WM_COMMAND, Code(8, EN_KILLFOCUS)},
+                                           {"7 gains", edit, WM_COMMAND, Code(7, EN_SETFOCUS)},
+                                       }));
 }
 
 // ---- Toolbar -----------------------------------------------------------------------

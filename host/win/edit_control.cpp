@@ -1,4 +1,4 @@
-// The EDIT control (single and multi-line), and the simple BUTTON and STATIC controls.
+// The EDIT control, single and multi-line.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -172,15 +172,9 @@ std::size_t PositionFromPoint(HWND h, Edit& e, POINT p) {
 void Paint(HWND h, Edit& e) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(h, &ps);
-  HWND parent = GetParent(h);
-  LRESULT brush =
-      parent ? SendMessage(parent, WM_CTLCOLOREDIT, HandleValue(dc), reinterpret_cast<LPARAM>(h))
-             : 0;
   RECT rc;
   GetClientRect(h, &rc);
-  FillRect(dc, &rc,
-           brush ? HandleFromValue<HBRUSH>(static_cast<std::uintptr_t>(brush))
-                 : GetSysColorBrush(COLOR_WINDOW));
+  FillRect(dc, &rc, ParentBrush(h, WM_CTLCOLOREDIT, dc, GetSysColorBrush(COLOR_WINDOW)));
   if (e.font) SelectObject(dc, ToGdiObj(e.font));
   RECT f = e.formatSet ? e.format : DefaultFormat(h);
   bool focused = GetFocus() == h;
@@ -219,344 +213,304 @@ void MoveCaret(HWND h, Edit& e, std::size_t to, bool extend) {
   InvalidateRect(h, nullptr, FALSE);
 }
 
+// The length of the character before a position (StepBack) or at it (StepForward); a CR LF
+// pair is one character to the caret.
+std::size_t StepBack(const std::u16string& t, std::size_t pos) {
+  if (pos == 0) return 0;
+  return pos >= 2 && t[pos - 1] == u'\n' && t[pos - 2] == u'\r' ? 2 : 1;
+}
+std::size_t StepForward(const std::u16string& t, std::size_t pos) {
+  return pos + 1 < t.size() && t[pos] == u'\r' && t[pos + 1] == u'\n' ? 2 : 1;
+}
+
+// One message to one edit window: a method for each message the control answers.
+class EditWindow {
+ public:
+  EditWindow(HWND h, Edit& e) : h_(h), e_(e) {}
+
+  // Answers false for a message the default procedure handles.
+  bool Handle(UINT msg, WPARAM w, LPARAM l, LRESULT& result) {
+    using Step = LRESULT (EditWindow::*)(WPARAM, LPARAM);
+    static const std::map<UINT, Step> kSteps = {
+        {WM_CREATE, &EditWindow::Create},
+        {WM_SIZE, &EditWindow::Relayout},
+        {WM_SETTEXT, &EditWindow::SetText},
+        {WM_GETTEXT, &EditWindow::GetText},
+        {WM_GETTEXTLENGTH, &EditWindow::GetTextLength},
+        {WM_SETFONT, &EditWindow::SetFont},
+        {WM_GETFONT, &EditWindow::GetFont},
+        {WM_PAINT, &EditWindow::PaintStep},
+        {WM_SETFOCUS, &EditWindow::SetFocusStep},
+        {WM_KILLFOCUS, &EditWindow::KillFocus},
+        {WM_LBUTTONDOWN, &EditWindow::LButtonDown},
+        {WM_CHAR, &EditWindow::Char},
+        {WM_KEYDOWN, &EditWindow::KeyDown},
+        {EM_GETSEL, &EditWindow::GetSel},
+        {EM_SETSEL, &EditWindow::SetSel},
+        {EM_REPLACESEL, &EditWindow::ReplaceSel},
+        {EM_GETRECT, &EditWindow::GetRect},
+        {EM_SETRECT, &EditWindow::SetRectAndRedraw},
+        {EM_SETRECTNP, &EditWindow::SetRect},
+        {EM_LIMITTEXT, &EditWindow::LimitText},
+        {EM_GETLIMITTEXT, &EditWindow::GetLimitText},
+        {EM_GETLINECOUNT, &EditWindow::GetLineCount},
+        {EM_LINEINDEX, &EditWindow::LineIndex},
+        {EM_LINEFROMCHAR, &EditWindow::LineFromChar},
+        {EM_GETFIRSTVISIBLELINE, &EditWindow::GetFirstVisibleLine},
+        {EM_LINESCROLL, &EditWindow::LineScroll},
+        {EM_SCROLL, &EditWindow::Scroll},
+        {EM_SCROLLCARET, &EditWindow::ScrollCaret},
+        {EM_GETMODIFY, &EditWindow::GetModify},
+        {EM_SETMODIFY, &EditWindow::SetModify},
+        {EM_SETREADONLY, &EditWindow::SetReadOnly},
+        {WM_GETDLGCODE, &EditWindow::GetDlgCode},
+    };
+    auto it = kSteps.find(msg);
+    if (it == kSteps.end()) return false;
+    result = (this->*it->second)(w, l);
+    return true;
+  }
+
+ private:
+  bool ReadOnly() const { return StyleOf(h_) & ES_READONLY; }
+
+  LRESULT Create(WPARAM, LPARAM l) {
+    auto* cs = reinterpret_cast<const CREATESTRUCT*>(l);
+    if (cs && cs->lpszName) e_.text = AnsiToWide(cs->lpszName);
+    Layout(h_, e_);
+    return 0;
+  }
+  LRESULT Relayout(WPARAM, LPARAM) {
+    Layout(h_, e_);
+    return 0;
+  }
+
+  // ---- Text
+  LRESULT SetText(WPARAM, LPARAM l) {
+    e_.text = l ? AnsiToWide(reinterpret_cast<const char*>(l)) : std::u16string();
+    if (!Multi(h_)) std::erase_if(e_.text, [](char16_t c) { return c == u'\r' || c == u'\n'; });
+    e_.anchor = e_.caret = 0;
+    e_.firstLine = 0;
+    e_.modified = false;
+    Layout(h_, e_);
+    InvalidateRect(h_, nullptr, TRUE);
+    Notify(h_, EN_UPDATE);
+    Notify(h_, EN_CHANGE);
+    return TRUE;
+  }
+  LRESULT GetText(WPARAM w, LPARAM l) {
+    if (!l || w == 0) return 0;
+    std::string t = WideToAnsi(e_.text);
+    std::size_t n = std::min<std::size_t>(t.size(), w - 1);
+    std::memcpy(reinterpret_cast<char*>(l), t.data(), n);
+    reinterpret_cast<char*>(l)[n] = '\0';
+    return static_cast<LRESULT>(n);
+  }
+  LRESULT GetTextLength(WPARAM, LPARAM) { return static_cast<LRESULT>(WideToAnsi(e_.text).size()); }
+  LRESULT SetFont(WPARAM w, LPARAM l) {
+    e_.font = HandleFromValue<HFONT>(w);
+    Layout(h_, e_);
+    if (l) InvalidateRect(h_, nullptr, TRUE);
+    return 0;
+  }
+  LRESULT GetFont(WPARAM, LPARAM) { return static_cast<LRESULT>(HandleValue(e_.font)); }
+  LRESULT PaintStep(WPARAM, LPARAM) {
+    Paint(h_, e_);
+    return 0;
+  }
+
+  // ---- Focus, mouse and keys
+  LRESULT SetFocusStep(WPARAM, LPARAM) {
+    InvalidateRect(h_, nullptr, FALSE);
+    Notify(h_, EN_SETFOCUS);
+    return 0;
+  }
+  LRESULT KillFocus(WPARAM, LPARAM) {
+    InvalidateRect(h_, nullptr, FALSE);
+    Notify(h_, EN_KILLFOCUS);
+    return 0;
+  }
+  LRESULT LButtonDown(WPARAM w, LPARAM l) {
+    SetFocus(h_);
+    MoveCaret(h_, e_, PositionFromPoint(h_, e_, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}),
+              (w & MK_SHIFT) != 0);
+    return 0;
+  }
+  LRESULT Char(WPARAM w, LPARAM) {
+    if (ReadOnly()) return 0;
+    char16_t c = static_cast<char16_t>(w);
+    if (c == 8) {
+      if (e_.anchor == e_.caret) e_.anchor = e_.caret - StepBack(e_.text, e_.caret);
+      ReplaceSelection(h_, e_, u"", true);
+    } else if (c == u'\r') {
+      if (Multi(h_)) ReplaceSelection(h_, e_, u"\r\n", true);
+    } else if (c >= 32 || c == u'\t') {
+      ReplaceSelection(h_, e_, std::u16string(1, c), true);
+    }
+    return 0;
+  }
+  LRESULT KeyDown(WPARAM w, LPARAM) {
+    bool shift = GetKeyState(VK_SHIFT) < 0;
+    const Line& line = e_.lines[LineOf(e_, e_.caret)];
+    switch (w) {
+      case VK_LEFT:
+        MoveCaret(h_, e_, e_.caret - StepBack(e_.text, e_.caret), shift);
+        break;
+      case VK_RIGHT:
+        MoveCaret(h_, e_, e_.caret + StepForward(e_.text, e_.caret), shift);
+        break;
+      case VK_HOME:
+        MoveCaret(h_, e_, line.start, shift);
+        break;
+      case VK_END:
+        MoveCaret(h_, e_, line.start + line.length, shift);
+        break;
+      case VK_UP:
+      case VK_DOWN:
+        CaretUpOrDown(w == VK_UP, shift);
+        break;
+      case VK_DELETE:
+        DeleteForward();
+        break;
+    }
+    return 0;
+  }
+  // Keeps the column, as far as the next line is long.
+  void CaretUpOrDown(bool up, bool shift) {
+    std::size_t line = LineOf(e_, e_.caret);
+    if (up ? line == 0 : line + 1 >= e_.lines.size()) return;
+    std::size_t col = e_.caret - e_.lines[line].start;
+    const Line& to = e_.lines[up ? line - 1 : line + 1];
+    MoveCaret(h_, e_, to.start + std::min(col, to.length), shift);
+  }
+  void DeleteForward() {
+    if (ReadOnly()) return;
+    if (e_.anchor == e_.caret && e_.caret < e_.text.size())
+      e_.anchor = e_.caret + StepForward(e_.text, e_.caret);
+    ReplaceSelection(h_, e_, u"", true);
+  }
+
+  // ---- Selection and formatting rectangle
+  LRESULT GetSel(WPARAM w, LPARAM l) {
+    DWORD a = static_cast<DWORD>(std::min(e_.anchor, e_.caret)),
+          b = static_cast<DWORD>(std::max(e_.anchor, e_.caret));
+    if (w) *reinterpret_cast<DWORD*>(w) = a;
+    if (l) *reinterpret_cast<DWORD*>(l) = b;
+    return static_cast<LRESULT>(MAKELPARAM(static_cast<WORD>(a), static_cast<WORD>(b)));
+  }
+  // A negative start drops the selection; a negative end runs to the end of the text.
+  LRESULT SetSel(WPARAM w, LPARAM l) {
+    auto start = static_cast<std::intptr_t>(static_cast<int>(w)),
+         end = static_cast<std::intptr_t>(static_cast<int>(l));
+    if (start < 0) {
+      e_.anchor = e_.caret;
+    } else {
+      std::size_t n = e_.text.size();
+      e_.anchor = std::min<std::size_t>(static_cast<std::size_t>(start), n);
+      e_.caret = end < 0 ? n : std::min<std::size_t>(static_cast<std::size_t>(end), n);
+    }
+    InvalidateRect(h_, nullptr, FALSE);
+    return 0;
+  }
+  LRESULT ReplaceSel(WPARAM, LPARAM l) {
+    ReplaceSelection(h_, e_, l ? AnsiToWide(reinterpret_cast<const char*>(l)) : std::u16string(),
+                     true);
+    return 0;
+  }
+  LRESULT GetRect(WPARAM, LPARAM l) {
+    if (l) *reinterpret_cast<RECT*>(l) = e_.formatSet ? e_.format : DefaultFormat(h_);
+    return 0;
+  }
+  LRESULT SetRect(WPARAM, LPARAM l) {
+    e_.formatSet = l != 0;
+    if (l) e_.format = *reinterpret_cast<const RECT*>(l);
+    Layout(h_, e_);
+    return 0;
+  }
+  LRESULT SetRectAndRedraw(WPARAM w, LPARAM l) {
+    SetRect(w, l);
+    InvalidateRect(h_, nullptr, TRUE);
+    return 0;
+  }
+  LRESULT LimitText(WPARAM w, LPARAM) {
+    e_.limit = w ? static_cast<std::size_t>(w) : 0x7FFFFFFE;
+    return 0;
+  }
+  LRESULT GetLimitText(WPARAM, LPARAM) { return static_cast<LRESULT>(e_.limit); }
+
+  // ---- Lines and scrolling
+  LRESULT GetLineCount(WPARAM, LPARAM) { return static_cast<LRESULT>(e_.lines.size()); }
+  LRESULT LineIndex(WPARAM w, LPARAM) {
+    std::size_t line = static_cast<int>(w) < 0 ? LineOf(e_, e_.caret) : static_cast<std::size_t>(w);
+    return line < e_.lines.size() ? static_cast<LRESULT>(e_.lines[line].start) : -1;
+  }
+  LRESULT LineFromChar(WPARAM w, LPARAM) {
+    return static_cast<LRESULT>(
+        LineOf(e_, static_cast<int>(w) < 0 ? e_.caret : static_cast<std::size_t>(w)));
+  }
+  LRESULT GetFirstVisibleLine(WPARAM, LPARAM) { return static_cast<LRESULT>(e_.firstLine); }
+  LRESULT LineScroll(WPARAM, LPARAM l) {
+    long target = static_cast<long>(e_.firstLine) + static_cast<long>(l);
+    ScrollTo(h_, e_, static_cast<std::size_t>(std::max(0L, target)), false);
+    return Multi(h_);
+  }
+  LRESULT Scroll(WPARAM w, LPARAM) {
+    long step = static_cast<long>(VisibleLines(h_, e_));
+    long delta = w == SB_LINEUP     ? -1
+                 : w == SB_LINEDOWN ? 1
+                 : w == SB_PAGEUP   ? -step
+                 : w == SB_PAGEDOWN ? step
+                                    : 0;
+    long target = std::max(0L, static_cast<long>(e_.firstLine) + delta);
+    std::size_t before = e_.firstLine;
+    ScrollTo(h_, e_, static_cast<std::size_t>(target), true);
+    return MAKELPARAM(
+        static_cast<WORD>(static_cast<long>(e_.firstLine) - static_cast<long>(before)), 1);
+  }
+  LRESULT ScrollCaret(WPARAM, LPARAM) {
+    ScrollCaretIntoView(h_, e_);
+    return TRUE;
+  }
+
+  // ---- State
+  LRESULT GetModify(WPARAM, LPARAM) { return e_.modified; }
+  LRESULT SetModify(WPARAM w, LPARAM) {
+    e_.modified = w != 0;
+    return 0;
+  }
+  LRESULT SetReadOnly(WPARAM w, LPARAM) {
+    DWORD s = StyleOf(h_);
+    SetWindowLong(h_, GWL_STYLE, static_cast<LONG_PTR>(w ? (s | ES_READONLY) : (s & ~ES_READONLY)));
+    return TRUE;
+  }
+  LRESULT GetDlgCode(WPARAM, LPARAM) { return 0x81; }  // wants characters and arrows
+
+  HWND h_;
+  Edit& e_;
+};
+
 LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   auto& table = Edits();
   if (msg == WM_NCCREATE) {
     table.Create(h);
     return DefWindowProc(h, msg, w, l);
   }
-  auto ep = table.Find(h);
-  if (!ep) return DefWindowProc(h, msg, w, l);
-  Edit& e = *ep;
-  switch (msg) {
-    case WM_CREATE: {
-      auto* cs = reinterpret_cast<const CREATESTRUCT*>(l);
-      if (cs && cs->lpszName) e.text = AnsiToWide(cs->lpszName);
-      Layout(h, e);
-      return 0;
-    }
-    case WM_NCDESTROY:
-      table.Remove(h);
-      return 0;
-    case WM_SIZE:
-      Layout(h, e);
-      return 0;
-    case WM_SETTEXT:
-      e.text = l ? AnsiToWide(reinterpret_cast<const char*>(l)) : std::u16string();
-      if (!Multi(h)) std::erase_if(e.text, [](char16_t c) { return c == u'\r' || c == u'\n'; });
-      e.anchor = e.caret = 0;
-      e.firstLine = 0;
-      e.modified = false;
-      Layout(h, e);
-      InvalidateRect(h, nullptr, TRUE);
-      Notify(h, EN_UPDATE);
-      Notify(h, EN_CHANGE);
-      return TRUE;
-    case WM_GETTEXT: {
-      if (!l || w == 0) return 0;
-      std::string t = WideToAnsi(e.text);
-      std::size_t n = std::min<std::size_t>(t.size(), w - 1);
-      std::memcpy(reinterpret_cast<char*>(l), t.data(), n);
-      reinterpret_cast<char*>(l)[n] = '\0';
-      return static_cast<LRESULT>(n);
-    }
-    case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(WideToAnsi(e.text).size());
-    case WM_SETFONT:
-      e.font = HandleFromValue<HFONT>(w);
-      Layout(h, e);
-      if (l) InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT:
-      return static_cast<LRESULT>(HandleValue(e.font));
-    case WM_PAINT:
-      Paint(h, e);
-      return 0;
-    case WM_SETFOCUS:
-      InvalidateRect(h, nullptr, FALSE);
-      Notify(h, EN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      InvalidateRect(h, nullptr, FALSE);
-      Notify(h, EN_KILLFOCUS);
-      return 0;
-    case WM_LBUTTONDOWN:
-      SetFocus(h);
-      MoveCaret(h, e, PositionFromPoint(h, e, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}),
-                (w & MK_SHIFT) != 0);
-      return 0;
-    case WM_CHAR: {
-      if (StyleOf(h) & ES_READONLY) return 0;
-      char16_t c = static_cast<char16_t>(w);
-      if (c == 8) {
-        if (e.anchor == e.caret && e.caret > 0) {
-          e.anchor =
-              e.caret -
-              ((e.caret >= 2 && e.text[e.caret - 1] == u'\n' && e.text[e.caret - 2] == u'\r') ? 2
-                                                                                              : 1);
-        }
-        ReplaceSelection(h, e, u"", true);
-      } else if (c == u'\r') {
-        if (Multi(h)) ReplaceSelection(h, e, u"\r\n", true);
-      } else if (c >= 32 || c == u'\t') {
-        ReplaceSelection(h, e, std::u16string(1, c), true);
-      }
-      return 0;
-    }
-    case WM_KEYDOWN: {
-      bool shift = GetKeyState(VK_SHIFT) < 0;
-      std::size_t line = LineOf(e, e.caret);
-      switch (w) {
-        case VK_LEFT:
-          MoveCaret(h, e,
-                    e.caret - (e.caret > 0 ? ((e.caret >= 2 && e.text[e.caret - 1] == u'\n' &&
-                                               e.text[e.caret - 2] == u'\r')
-                                                  ? 2
-                                                  : 1)
-                                           : 0),
-                    shift);
-          break;
-        case VK_RIGHT:
-          MoveCaret(h, e,
-                    e.caret + (e.caret + 1 < e.text.size() && e.text[e.caret] == u'\r' &&
-                                       e.text[e.caret + 1] == u'\n'
-                                   ? 2
-                                   : 1),
-                    shift);
-          break;
-        case VK_HOME:
-          MoveCaret(h, e, e.lines[line].start, shift);
-          break;
-        case VK_END:
-          MoveCaret(h, e, e.lines[line].start + e.lines[line].length, shift);
-          break;
-        case VK_UP:
-        case VK_DOWN: {
-          if (w == VK_UP ? line == 0 : line + 1 >= e.lines.size()) break;
-          std::size_t col = e.caret - e.lines[line].start;
-          const Line& to = e.lines[w == VK_UP ? line - 1 : line + 1];
-          MoveCaret(h, e, to.start + std::min(col, to.length), shift);
-          break;
-        }
-        case VK_DELETE:
-          if (StyleOf(h) & ES_READONLY) break;
-          if (e.anchor == e.caret && e.caret < e.text.size())
-            e.anchor = e.caret + (e.caret + 1 < e.text.size() && e.text[e.caret] == u'\r' &&
-                                          e.text[e.caret + 1] == u'\n'
-                                      ? 2
-                                      : 1);
-          ReplaceSelection(h, e, u"", true);
-          break;
-      }
-      return 0;
-    }
-    case EM_GETSEL: {
-      DWORD a = static_cast<DWORD>(std::min(e.anchor, e.caret)),
-            b = static_cast<DWORD>(std::max(e.anchor, e.caret));
-      if (w) *reinterpret_cast<DWORD*>(w) = a;
-      if (l) *reinterpret_cast<DWORD*>(l) = b;
-      return static_cast<LRESULT>(MAKELPARAM(static_cast<WORD>(a), static_cast<WORD>(b)));
-    }
-    case EM_SETSEL: {
-      auto start = static_cast<std::intptr_t>(static_cast<int>(w)),
-           end = static_cast<std::intptr_t>(static_cast<int>(l));
-      if (start < 0) {
-        e.anchor = e.caret;
-      } else {
-        std::size_t n = e.text.size();
-        e.anchor = std::min<std::size_t>(static_cast<std::size_t>(start), n);
-        e.caret = end < 0 ? n : std::min<std::size_t>(static_cast<std::size_t>(end), n);
-      }
-      InvalidateRect(h, nullptr, FALSE);
-      return 0;
-    }
-    case EM_REPLACESEL:
-      ReplaceSelection(h, e, l ? AnsiToWide(reinterpret_cast<const char*>(l)) : std::u16string(),
-                       true);
-      return 0;
-    case EM_GETRECT:
-      if (l) *reinterpret_cast<RECT*>(l) = e.formatSet ? e.format : DefaultFormat(h);
-      return 0;
-    case EM_SETRECT:
-    case EM_SETRECTNP:
-      e.formatSet = l != 0;
-      if (l) e.format = *reinterpret_cast<const RECT*>(l);
-      Layout(h, e);
-      if (msg == EM_SETRECT) InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case EM_LIMITTEXT:
-      e.limit = w ? static_cast<std::size_t>(w) : 0x7FFFFFFE;
-      return 0;
-    case EM_GETLIMITTEXT:
-      return static_cast<LRESULT>(e.limit);
-    case EM_GETLINECOUNT:
-      return static_cast<LRESULT>(e.lines.size());
-    case EM_LINEINDEX: {
-      std::size_t line = static_cast<int>(w) < 0 ? LineOf(e, e.caret) : static_cast<std::size_t>(w);
-      return line < e.lines.size() ? static_cast<LRESULT>(e.lines[line].start) : -1;
-    }
-    case EM_LINEFROMCHAR:
-      return static_cast<LRESULT>(
-          LineOf(e, static_cast<int>(w) < 0 ? e.caret : static_cast<std::size_t>(w)));
-    case EM_GETFIRSTVISIBLELINE:
-      return static_cast<LRESULT>(e.firstLine);
-    case EM_LINESCROLL: {
-      long target = static_cast<long>(e.firstLine) + static_cast<long>(l);
-      ScrollTo(h, e, static_cast<std::size_t>(std::max(0L, target)), false);
-      return Multi(h);
-    }
-    case EM_SCROLL: {
-      long step = static_cast<long>(VisibleLines(h, e));
-      long delta = w == SB_LINEUP     ? -1
-                   : w == SB_LINEDOWN ? 1
-                   : w == SB_PAGEUP   ? -step
-                   : w == SB_PAGEDOWN ? step
-                                      : 0;
-      long target = std::max(0L, static_cast<long>(e.firstLine) + delta);
-      std::size_t before = e.firstLine;
-      ScrollTo(h, e, static_cast<std::size_t>(target), true);
-      return MAKELPARAM(
-          static_cast<WORD>(static_cast<long>(e.firstLine) - static_cast<long>(before)), 1);
-    }
-    case EM_SCROLLCARET:
-      ScrollCaretIntoView(h, e);
-      return TRUE;
-    case EM_GETMODIFY:
-      return e.modified;
-    case EM_SETMODIFY:
-      e.modified = w != 0;
-      return 0;
-    case EM_SETREADONLY: {
-      DWORD s = StyleOf(h);
-      SetWindowLong(h, GWL_STYLE,
-                    static_cast<LONG_PTR>(w ? (s | ES_READONLY) : (s & ~ES_READONLY)));
-      return TRUE;
-    }
-    case WM_GETDLGCODE:
-      return 0x81;  // wants characters and arrows
+  auto e = table.Find(h);
+  if (!e) return DefWindowProc(h, msg, w, l);
+  if (msg == WM_NCDESTROY) {
+    table.Remove(h);
+    return 0;
   }
-  return DefWindowProc(h, msg, w, l);
-}
-
-// ---- BUTTON and STATIC ----------------------------------------------------------------
-
-struct Button {
-  bool pressed = false;
-  HFONT font = nullptr;
-};
-ControlTable<Button>& Buttons() {
-  static auto* t = new ControlTable<Button>;
-  return *t;
-}
-
-void DrawEdge3D(HDC dc, RECT r, bool sunken) {
-  HBRUSH light = GetSysColorBrush(sunken ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT);
-  HBRUSH dark = GetSysColorBrush(sunken ? COLOR_BTNHIGHLIGHT : COLOR_3DDKSHADOW);
-  RECT top{r.left, r.top, r.right, r.top + 1}, left{r.left, r.top, r.left + 1, r.bottom};
-  RECT bottom{r.left, r.bottom - 1, r.right, r.bottom},
-      right{r.right - 1, r.top, r.right, r.bottom};
-  FillRect(dc, &top, light);
-  FillRect(dc, &left, light);
-  FillRect(dc, &bottom, dark);
-  FillRect(dc, &right, dark);
-}
-
-LRESULT ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  auto& table = Buttons();
-  if (msg == WM_NCCREATE) table.Create(h);
-  auto b = table.Find(h);
-  switch (msg) {
-    case WM_NCDESTROY:
-      table.Remove(h);
-      return 0;
-    case WM_SETFONT:
-      if (b) b->font = HandleFromValue<HFONT>(w);
-      return 0;
-    case WM_GETFONT:
-      return b ? static_cast<LRESULT>(HandleValue(b->font)) : 0;
-    case WM_LBUTTONDOWN:
-      if (b) b->pressed = true;
-      SetCapture(h);
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case WM_LBUTTONUP: {
-      bool was = b && b->pressed;
-      if (b) b->pressed = false;
-      ReleaseCapture();
-      InvalidateRect(h, nullptr, TRUE);
-      RECT rc;
-      GetClientRect(h, &rc);
-      POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
-      if (was && p.x >= 0 && p.y >= 0 && p.x < rc.right && p.y < rc.bottom)
-        if (HWND parent = GetParent(h))
-          SendMessage(parent, WM_COMMAND,
-                      MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(h)), BN_CLICKED),
-                      reinterpret_cast<LPARAM>(h));
-      return 0;
-    }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
-      RECT rc;
-      GetClientRect(h, &rc);
-      FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
-      bool def = (GetWindowLong(h, GWL_STYLE) & 0xF) == BS_DEFPUSHBUTTON;
-      if (def) FrameRect(dc, &rc, GetSysColorBrush(COLOR_WINDOWFRAME));
-      RECT inner = def ? RECT{rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1} : rc;
-      DrawEdge3D(dc, inner, b && b->pressed);
-      if (b && b->font) SelectObject(dc, ToGdiObj(b->font));
-      SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-      DrawTextW(dc, GetWindowTextW(h), &rc, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
-      EndPaint(h, &ps);
-      return 0;
-    }
-  }
-  return DefWindowProc(h, msg, w, l);
-}
-
-LRESULT StaticProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  auto& table = Buttons();  // a static keeps only its font
-  if (msg == WM_NCCREATE) table.Create(h);
-  auto b = table.Find(h);
-  switch (msg) {
-    case WM_NCDESTROY:
-      table.Remove(h);
-      return 0;
-    case WM_SETFONT:
-      if (b) b->font = HandleFromValue<HFONT>(w);
-      return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
-      RECT rc;
-      GetClientRect(h, &rc);
-      HWND parent = GetParent(h);
-      LRESULT brush = parent ? SendMessage(parent, WM_CTLCOLORSTATIC, HandleValue(dc),
-                                           reinterpret_cast<LPARAM>(h))
-                             : 0;
-      FillRect(dc, &rc,
-               brush ? HandleFromValue<HBRUSH>(static_cast<std::uintptr_t>(brush))
-                     : GetSysColorBrush(COLOR_BTNFACE));
-      if (b && b->font) SelectObject(dc, ToGdiObj(b->font));
-      SetBkMode(dc, TRANSPARENT);
-      DrawTextW(dc, GetWindowTextW(h), &rc,
-                DT_WORDBREAK | ((GetWindowLong(h, GWL_STYLE) & SS_CENTER) ? DT_CENTER : 0));
-      EndPaint(h, &ps);
-      return 0;
-    }
-  }
+  LRESULT result = 0;
+  if (EditWindow(h, *e).Handle(msg, w, l, result)) return result;
   return DefWindowProc(h, msg, w, l);
 }
 
 }  // namespace
 
-void RegisterEditAndButtonClasses() {
+void RegisterEditClass() {
   RegisterSystemClass(WC_EDIT, CS_DBLCLKS | CS_PARENTDC, &EditProc, nullptr,
                       LoadCursor(nullptr, IDC_IBEAM));
-  RegisterSystemClass(WC_BUTTON, CS_DBLCLKS | CS_PARENTDC, &ButtonProc, nullptr,
-                      LoadCursor(nullptr, IDC_ARROW));
-  RegisterSystemClass(WC_STATIC, CS_PARENTDC, &StaticProc, nullptr, LoadCursor(nullptr, IDC_ARROW));
 }
 
 }  // namespace host::win

@@ -1,4 +1,4 @@
-// Focus, activation, capture, the cursor, synthesised mouse and key input, moving and sizing.
+// Mouse and key input: synthesised events, their routing, the cursor, moving and sizing by mouse.
 #include <algorithm>
 #include <utility>
 
@@ -38,83 +38,79 @@ HWND CaptureWindow() {
   Lock lock(d.mutex);
   // The foreground thread's capture first, then any.
   if (d.foreground) {
-    auto it = d.windows.find(HandleValue(d.foreground));
-    if (it != d.windows.end() && it->second->queue->capture) return it->second->queue->capture;
+    auto w = FindWindowPtr(d.foreground);
+    if (w && w->queue->capture) return w->queue->capture;
   }
   for (auto& [k, q] : d.queues)
     if (q->capture) return q->capture;
   return nullptr;
 }
 
+// Which edges a drag on each sizing border moves, and the WM_SIZING edge it reports.
+struct SizingEdge {
+  LRESULT hit;
+  WPARAM edge;
+  bool left, top, right, bottom;
+};
+constexpr SizingEdge kSizingEdges[] = {
+    {HTLEFT, WMSZ_LEFT, true, false, false, false},
+    {HTRIGHT, WMSZ_RIGHT, false, false, true, false},
+    {HTTOP, WMSZ_TOP, false, true, false, false},
+    {HTBOTTOM, WMSZ_BOTTOM, false, false, false, true},
+    {HTTOPLEFT, WMSZ_TOPLEFT, true, true, false, false},
+    {HTTOPRIGHT, WMSZ_TOPRIGHT, false, true, true, false},
+    {HTBOTTOMLEFT, WMSZ_BOTTOMLEFT, true, false, false, true},
+    {HTBOTTOMRIGHT, WMSZ_BOTTOMRIGHT, false, false, true, true},
+};
+
+const SizingEdge& SizingEdgeOf(LRESULT hit) {
+  for (auto& e : kSizingEdges)
+    if (e.hit == hit) return e;
+  return kSizingEdges[std::size(kSizingEdges) - 1];  // the bottom-right grip
+}
+
+// Keeps the size within what WM_GETMINMAXINFO allows: the edge that moves
+// gives way, the opposite edge stays.
+void ClampToTrackSize(HWND hwnd, RECT& r, const RECT& start) {
+  MINMAXINFO mmi{};
+  mmi.ptMaxSize = mmi.ptMaxTrackSize =
+      POINT{GetSystemMetrics(SM_CXSCREEN) + 8, GetSystemMetrics(SM_CYSCREEN) + 8};
+  mmi.ptMinTrackSize = POINT{1, 1};
+  SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  LONG width = std::clamp(r.right - r.left, mmi.ptMinTrackSize.x,
+                          std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
+  LONG height = std::clamp(r.bottom - r.top, mmi.ptMinTrackSize.y,
+                           std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
+  if (r.left != start.left)
+    r.left = r.right - width;
+  else
+    r.right = r.left + width;
+  if (r.top != start.top)
+    r.top = r.bottom - height;
+  else
+    r.bottom = r.top + height;
+}
+
 void TrackTo(Queue& q, POINT cursor) {
   Tracking t;
   {
-    auto& d = D();
-    Lock lock(d.mutex);
+    Lock lock(D().mutex);
     t = q.tracking;
   }
-  auto w = FindWindowPtr(t.hwnd);
-  if (!w) return;
+  if (!FindWindowPtr(t.hwnd)) return;
   LONG dx = cursor.x - t.start.x, dy = cursor.y - t.start.y;
   RECT r = t.startRect;  // screen
   if (t.hit == HTCAPTION) {
     r.left += dx, r.right += dx, r.top += dy, r.bottom += dy;
     SendMessage(t.hwnd, WM_MOVING, 0, reinterpret_cast<LPARAM>(&r));
   } else {
-    WPARAM edge = 0;
-    switch (t.hit) {
-      case HTLEFT:
-        r.left += dx;
-        edge = WMSZ_LEFT;
-        break;
-      case HTRIGHT:
-        r.right += dx;
-        edge = WMSZ_RIGHT;
-        break;
-      case HTTOP:
-        r.top += dy;
-        edge = WMSZ_TOP;
-        break;
-      case HTBOTTOM:
-        r.bottom += dy;
-        edge = WMSZ_BOTTOM;
-        break;
-      case HTTOPLEFT:
-        r.left += dx, r.top += dy;
-        edge = WMSZ_TOPLEFT;
-        break;
-      case HTTOPRIGHT:
-        r.right += dx, r.top += dy;
-        edge = WMSZ_TOPRIGHT;
-        break;
-      case HTBOTTOMLEFT:
-        r.left += dx, r.bottom += dy;
-        edge = WMSZ_BOTTOMLEFT;
-        break;
-      default:
-        r.right += dx, r.bottom += dy;
-        edge = WMSZ_BOTTOMRIGHT;
-        break;
-    }
-    MINMAXINFO mmi{};
-    mmi.ptMaxSize = mmi.ptMaxTrackSize =
-        POINT{GetSystemMetrics(SM_CXSCREEN) + 8, GetSystemMetrics(SM_CYSCREEN) + 8};
-    mmi.ptMinTrackSize = POINT{1, 1};
-    SendMessage(t.hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
-    LONG width = std::clamp(r.right - r.left, mmi.ptMinTrackSize.x,
-                            std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
-    LONG height = std::clamp(r.bottom - r.top, mmi.ptMinTrackSize.y,
-                             std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
-    // The edge that moves gives way; the opposite edge stays.
-    if (r.left != t.startRect.left)
-      r.left = r.right - width;
-    else
-      r.right = r.left + width;
-    if (r.top != t.startRect.top)
-      r.top = r.bottom - height;
-    else
-      r.bottom = r.top + height;
-    SendMessage(t.hwnd, WM_SIZING, edge, reinterpret_cast<LPARAM>(&r));
+    const SizingEdge& e = SizingEdgeOf(t.hit);
+    if (e.left) r.left += dx;
+    if (e.top) r.top += dy;
+    if (e.right) r.right += dx;
+    if (e.bottom) r.bottom += dy;
+    ClampToTrackSize(t.hwnd, r, t.startRect);
+    SendMessage(t.hwnd, WM_SIZING, e.edge, reinterpret_cast<LPARAM>(&r));
   }
   POINT origin{0, 0};
   HWND parent = GetAncestor(t.hwnd, GA_PARENT);
@@ -249,169 +245,6 @@ void TypeText(std::u16string_view text) {
 }  // namespace host::win
 
 using namespace host::win;
-
-// ---- Focus and activation ---------------------------------------------------------
-
-HWND GetFocus() {
-  auto q = CurrentQueue();
-  auto& d = D();
-  Lock lock(d.mutex);
-  return q->focus;
-}
-
-HWND SetFocus(HWND hwnd) {
-  auto q = CurrentQueue();
-  HWND old;
-  {
-    auto& d = D();
-    Lock lock(d.mutex);
-    old = q->focus;
-  }
-  if (hwnd) {
-    auto w = FindWindowPtr(hwnd);
-    if (!w) {
-      SetError(ERROR_INVALID_WINDOW_HANDLE);
-      return nullptr;
-    }
-    if (w->queue != q || (w->style & WS_DISABLED)) return nullptr;
-    HWND root = GetAncestor(hwnd, GA_ROOT);
-    if (GetActiveWindow() != root) {
-      SetActiveWindow(root);
-      if (!IsWindow(hwnd)) return nullptr;
-    }
-    {
-      auto& d = D();
-      Lock lock(d.mutex);
-      old = q->focus;
-    }
-  }
-  if (old == hwnd) return old;
-  {
-    auto& d = D();
-    Lock lock(d.mutex);
-    q->focus = hwnd;
-  }
-  if (old && IsWindow(old)) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-  if (hwnd && IsWindow(hwnd)) SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
-  return old;
-}
-
-HWND GetActiveWindow() {
-  auto q = CurrentQueue();
-  auto& d = D();
-  Lock lock(d.mutex);
-  return q->active;
-}
-
-HWND SetActiveWindow(HWND hwnd) {
-  auto q = CurrentQueue();
-  if (hwnd) {
-    auto w = FindWindowPtr(hwnd);
-    if (!w || w->queue != q) {
-      SetError(ERROR_INVALID_WINDOW_HANDLE);
-      return nullptr;
-    }
-    hwnd = GetAncestor(hwnd, GA_ROOT);
-  }
-  HWND old;
-  {
-    auto& d = D();
-    Lock lock(d.mutex);
-    old = q->active;
-    if (old == hwnd) return old;
-    q->active = hwnd;
-    if (hwnd)
-      d.foreground = hwnd;
-    else if (d.foreground == old)
-      d.foreground = nullptr;
-  }
-  if (old && IsWindow(old)) {
-    SendMessage(old, WM_NCACTIVATE, FALSE, 0);
-    SendMessage(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0),
-                reinterpret_cast<LPARAM>(hwnd));
-  }
-  if (hwnd && IsWindow(hwnd)) {
-    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    SendMessage(hwnd, WM_NCACTIVATE, TRUE, 0);
-    SendMessage(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(hwnd) ? 1 : 0),
-                reinterpret_cast<LPARAM>(old));
-  } else {
-    HWND focus = GetFocus();
-    if (focus) SetFocus(nullptr);
-  }
-  // Focus left inside the window that lost activation moves out of it.
-  HWND focus = GetFocus();
-  if (focus && old && (focus == old || IsChild(old, focus)) && GetActiveWindow() != old)
-    SetFocus(hwnd && IsWindow(hwnd) ? hwnd : nullptr);
-  return old;
-}
-
-HWND GetForegroundWindow() {
-  auto& d = D();
-  Lock lock(d.mutex);
-  if (d.foreground && !d.windows.count(HandleValue(d.foreground))) d.foreground = nullptr;
-  return d.foreground;
-}
-
-BOOL SetForegroundWindow(HWND hwnd) {
-  auto w = FindWindowPtr(hwnd);
-  if (!w) {
-    SetError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  HWND root = GetAncestor(hwnd, GA_ROOT);
-  if (w->queue == CurrentQueue()) {
-    SetActiveWindow(root);
-    return TRUE;
-  }
-  // A window of another thread is activated on its own thread.
-  {
-    auto& d = D();
-    Lock lock(d.mutex);
-    HWND prev = w->queue->active;
-    w->queue->active = root;
-    d.foreground = root;
-    lock.unlock();
-    SendNotifyMessage(root, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), reinterpret_cast<LPARAM>(prev));
-  }
-  return TRUE;
-}
-
-HWND SetCapture(HWND hwnd) {
-  auto q = CurrentQueue();
-  auto w = FindWindowPtr(hwnd);
-  if (!w || w->queue != q) return nullptr;
-  HWND old;
-  {
-    auto& d = D();
-    Lock lock(d.mutex);
-    old = std::exchange(q->capture, hwnd);
-  }
-  if (old && old != hwnd && IsWindow(old))
-    SendMessage(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
-  return old;
-}
-
-HWND GetCapture() {
-  auto q = CurrentQueue();
-  auto& d = D();
-  Lock lock(d.mutex);
-  return q->capture;
-}
-
-BOOL ReleaseCapture() {
-  auto q = CurrentQueue();
-  HWND old;
-  {
-    auto& d = D();
-    Lock lock(d.mutex);
-    old = std::exchange(q->capture, nullptr);
-  }
-  if (old && IsWindow(old)) SendMessage(old, WM_CAPTURECHANGED, 0, 0);
-  return TRUE;
-}
-
-// ---- Cursor and input ---------------------------------------------------------------
 
 BOOL GetCursorPos(POINT* pt) {
   if (!pt) return FALSE;

@@ -13,6 +13,30 @@
 
 namespace host {
 
+namespace {
+
+// strftime conversions and the picture codes they become; the others (time
+// zone and the like) have no picture code and are left out.
+struct Conversion {
+  char strftime;
+  const char* picture;
+};
+constexpr Conversion kConversions[] = {
+    {'d', "dd"},       {'e', "d"},          {'m', "MM"},          {'b', "MMM"},      {'h', "MMM"},
+    {'B', "MMMM"},     {'a', "ddd"},        {'A', "dddd"},        {'Y', "yyyy"},     {'y', "yy"},
+    {'H', "HH"},       {'k', "H"},          {'I', "hh"},          {'l', "h"},        {'M', "mm"},
+    {'S', "ss"},       {'p', "tt"},         {'P', "tt"},          {'T', "HH:mm:ss"}, {'R', "HH:mm"},
+    {'D', "MM/dd/yy"}, {'F', "yyyy-MM-dd"}, {'r', "hh:mm:ss tt"}, {'%', "%"},
+};
+
+const char* PictureOf(char conversion) {
+  for (auto& c : kConversions)
+    if (c.strftime == conversion) return c.picture;
+  return "";
+}
+
+}  // namespace
+
 std::string PictureFromStrftime(const std::string& f) {
   std::string out;
   for (std::size_t i = 0; i < f.size(); ++i) {
@@ -29,78 +53,7 @@ std::string PictureFromStrftime(const std::string& f) {
       if (i + 1 >= f.size()) break;
       c = f[++i];
     }
-    switch (c) {
-      case 'd':
-        out += "dd";
-        break;
-      case 'e':
-        out += "d";
-        break;
-      case 'm':
-        out += "MM";
-        break;
-      case 'b':
-      case 'h':
-        out += "MMM";
-        break;
-      case 'B':
-        out += "MMMM";
-        break;
-      case 'a':
-        out += "ddd";
-        break;
-      case 'A':
-        out += "dddd";
-        break;
-      case 'Y':
-        out += "yyyy";
-        break;
-      case 'y':
-        out += "yy";
-        break;
-      case 'H':
-        out += "HH";
-        break;
-      case 'k':
-        out += "H";
-        break;
-      case 'I':
-        out += "hh";
-        break;
-      case 'l':
-        out += "h";
-        break;
-      case 'M':
-        out += "mm";
-        break;
-      case 'S':
-        out += "ss";
-        break;
-      case 'p':
-      case 'P':
-        out += "tt";
-        break;
-      case 'T':
-        out += "HH:mm:ss";
-        break;
-      case 'R':
-        out += "HH:mm";
-        break;
-      case 'D':
-        out += "MM/dd/yy";
-        break;
-      case 'F':
-        out += "yyyy-MM-dd";
-        break;
-      case 'r':
-        out += "hh:mm:ss tt";
-        break;
-      case '%':
-        out += "%";
-        break;
-      default:
-        break;  // time zone and the like have no picture code
-    }
+    out += PictureOf(c);
   }
   return out;
 }

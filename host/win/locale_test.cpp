@@ -1,3 +1,4 @@
+// Locale values: strftime pictures, the user's locale, formatting through the stored values.
 #include <gtest/gtest.h>
 
 #include "host/win/locale.h"

@@ -1,15 +1,21 @@
 // Popup menus: items, bad handles, and the messages of tracking a menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "host/win/clock.h"
+#include "host/win/message_sequence_testing.h"
 #include "host/win/window_testing.h"
 #include "platform/menu.h"
 #include "platform/window.h"
 
 namespace {
+
+using host::win::testing::LoggedMessage;
+using host::win::testing::MatchesSequence;
 
 std::string TextAt(HMENU m, UINT pos) {
   char buf[64] = {};
@@ -95,11 +101,18 @@ TEST(MenuItems, InsertByPositionAndCommandDeleteAndInfo) {
   EXPECT_FALSE(TrackPopupMenu(m, 0, 0, 0, 0, nullptr, nullptr));
 }
 
+// The wParam of WM_MENUSELECT: the item and its MF_ flags.
+WPARAM Select(UINT item, UINT flags) {
+  return MAKEWPARAM(static_cast<WORD>(item), static_cast<WORD>(flags));
+}
+
 // The page window of the browser, with the context-menu logic of a hook that
 // records the last highlighted command, discards it on WM_NCHITTEST and
 // carries it out by a 111 ms timer after the menu has closed.
 struct PageWindow {
   std::vector<std::string> log;
+  // The same messages with their wParam.
+  std::vector<LoggedMessage> messages;
   int depth = 0;
   int choice = 0;
   std::vector<int> executed;
@@ -109,6 +122,11 @@ struct PageWindow {
 
   static LRESULT Proc(void* self, HWND h, UINT msg, WPARAM w, LPARAM l) {
     auto* p = static_cast<PageWindow*>(self);
+    static const UINT kLogged[] = {WM_INITMENUPOPUP, WM_MENUSELECT, WM_UNINITMENUPOPUP,
+                                   WM_NCHITTEST,     WM_COMMAND,    WM_ENTERMENULOOP,
+                                   WM_EXITMENULOOP};
+    if (std::find(std::begin(kLogged), std::end(kLogged), msg) != std::end(kLogged))
+      p->messages.push_back({h, msg, w});
     switch (msg) {
       case WM_INITMENUPOPUP:
         p->log.push_back("init " + std::to_string(GetMenuItemCount(HandleFromValue<HMENU>(w))));
@@ -170,6 +188,7 @@ class MenuTracking : public ::testing::Test {
     AppendMenu(menu, MF_STRING | MF_GRAYED, 1986, "Delete annotation");
     host::win::PumpMessages();
     page.log.clear();
+    page.messages.clear();
     host::win::ClearMenuLog();
   }
   void TearDown() override {
@@ -198,9 +217,18 @@ TEST_F(MenuTracking, ChosenItemArrivesAfterTheMenuHasClosed) {
     EXPECT_TRUE(s.Choose(u"Textmark"));
     EXPECT_FALSE(s.Highlight(u"Note"));  // closed
   });
-  EXPECT_EQ(page.log,
-            (std::vector<std::string>{"enter", "init 5", "select 1982/128", "select 1981/128",
-                                      "select 0/65535", "uninit", "exit", "command 1981"}));
+  HWND h = page.hwnd;
+  EXPECT_TRUE(MatchesSequence(page.messages,
+                              {
+                                  {"enter", h, WM_ENTERMENULOOP},
+                                  {"init the menu", h, WM_INITMENUPOPUP, HandleValue(menu)},
+                                  {"highlight Note", h, WM_MENUSELECT, Select(1982, MF_HILITE)},
+                                  {"highlight Textmark", h, WM_MENUSELECT, Select(1981, MF_HILITE)},
+                                  {"closed", h, WM_MENUSELECT, Select(0, 0xFFFF)},
+                                  {"uninit", h, WM_UNINITMENUPOPUP, HandleValue(menu)},
+                                  {"exit", h, WM_EXITMENULOOP},
+                                  {"command", h, WM_COMMAND, 1981},
+                              }));
   EXPECT_EQ(page.executed, (std::vector<int>{1981}));
   auto log = host::win::MenuLog();
   ASSERT_EQ(log.size(), 1u);
@@ -214,9 +242,20 @@ TEST_F(MenuTracking, SubmenuOpensWithItsOwnInitAndEachCloses) {
     EXPECT_EQ(s.Items(), (std::vector<std::u16string>{u"Encoding A"}));
     EXPECT_TRUE(s.Choose(u"Encoding A"));
   });
-  EXPECT_EQ(page.log, (std::vector<std::string>{"enter", "init 5", "select 3/144", "init 1",
-                                                "select 2001/128", "uninit", "select 0/65535",
-                                                "uninit", "exit", "command 2001"}));
+  HWND h = page.hwnd;
+  EXPECT_TRUE(MatchesSequence(
+      page.messages, {
+                         {"enter", h, WM_ENTERMENULOOP},
+                         {"init the menu", h, WM_INITMENUPOPUP, HandleValue(menu)},
+                         {"highlight Encoding", h, WM_MENUSELECT, Select(3, MF_HILITE | MF_POPUP)},
+                         {"init the submenu", h, WM_INITMENUPOPUP, HandleValue(sub)},
+                         {"highlight Encoding A", h, WM_MENUSELECT, Select(2001, MF_HILITE)},
+                         {"uninit the submenu", h, WM_UNINITMENUPOPUP, HandleValue(sub)},
+                         {"closed", h, WM_MENUSELECT, Select(0, 0xFFFF)},
+                         {"uninit the menu", h, WM_UNINITMENUPOPUP, HandleValue(menu)},
+                         {"exit", h, WM_EXITMENULOOP},
+                         {"command", h, WM_COMMAND, 2001},
+                     }));
 }
 
 TEST_F(MenuTracking, HitTestBetweenHighlightAndCloseDiscardsTheChoice) {

@@ -1,7 +1,8 @@
-// Per-thread message queues: sending across threads, posting, the loop, timers.
+// Per-thread message queues: sending across threads, posting, and the loop that fires due timers.
 #include <algorithm>
 #include <chrono>
 
+#include "host/win/rect.h"
 #include "host/win/window_system.h"
 #include "host/win/window_testing.h"
 
@@ -37,7 +38,7 @@ struct QueueHolder {
     }
     for (auto& [k, w] : d.windows)
       w->children.erase(std::remove_if(w->children.begin(), w->children.end(),
-                                       [&](HWND c) { return !d.windows.count(HandleValue(c)); }),
+                                       [&](HWND c) { return !FindWindowPtr(c); }),
                         w->children.end());
     d.queues.erase(queue->thread);
   }
@@ -54,8 +55,6 @@ DWORD NowMs() {
   return static_cast<DWORD>(
       std::chrono::duration_cast<std::chrono::milliseconds>(Now().time_since_epoch()).count());
 }
-
-bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 }  // namespace
 
@@ -84,8 +83,7 @@ void ProcessIncomingSent(Lock& lock, Queue& self) {
     auto s = self.sent.front();
     self.sent.pop_front();
     WNDPROC proc = nullptr;
-    auto it = D().windows.find(HandleValue(s->hwnd));
-    if (it != D().windows.end()) proc = it->second->proc;
+    if (auto w = FindWindowPtr(s->hwnd)) proc = w->proc;
     lock.unlock();
     self.inSend++;
     LRESULT r = 0;
@@ -166,7 +164,7 @@ bool NextMessage(Lock& lock, Queue& self, MSG* out, HWND hwnd, UINT lo, UINT hi,
   auto& d = D();
   if (lo == 0 && hi == 0 ? true : (WM_PAINT >= lo && WM_PAINT <= hi)) {
     for (auto& [k, w] : d.windows) {
-      if (w->queue.get() != &self || Empty(w->update) || !IsVisibleLocked(*w)) continue;
+      if (w->queue.get() != &self || RectEmpty(w->update) || !IsVisibleLocked(*w)) continue;
       if (hwnd && w->handle != hwnd) continue;
       *out = MSG{w->handle, WM_PAINT, 0, 0, NowMs(), d.cursor};
       return true;
@@ -402,87 +400,7 @@ DWORD GetCurrentThreadId() { return CurrentQueue()->threadId; }
 DWORD GetMessageTime() { return CurrentQueue()->lastMessageTime; }
 DWORD GetTickCount() { return host::win::NowMs(); }
 
-// ---- Timers ---------------------------------------------------------------------
-
-UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
-  auto self = CurrentQueue();
-  if (hwnd) {
-    auto w = FindWindowPtr(hwnd);
-    if (!w) {
-      SetError(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
-    }
-    if (w->queue != self) {
-      SetError(ERROR_WINDOW_OF_OTHER_THREAD);
-      return 0;
-    }
-  }
-  elapse = std::clamp<UINT>(elapse, 10, 0x7FFFFFFF);
-  auto& d = D();
-  Lock lock(d.mutex);
-  if (!hwnd) {
-    // A thread timer: an existing id is replaced, otherwise a new id is made.
-    bool exists = std::any_of(self->timers.begin(), self->timers.end(),
-                              [&](const Timer& t) { return !t.hwnd && t.id == id; });
-    if (!exists || id == 0) id = d.nextThreadTimer++;
-  }
-  auto it = std::find_if(self->timers.begin(), self->timers.end(),
-                         [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
-  Timer t{hwnd, id, elapse, Now() + std::chrono::milliseconds(elapse), proc, d.timerOrder++};
-  if (it != self->timers.end())
-    *it = t;
-  else
-    self->timers.push_back(t);
-  Wake(*self);
-  return hwnd ? (id ? id : 1) : id;
-}
-
-BOOL KillTimer(HWND hwnd, UINT_PTR id) {
-  auto self = CurrentQueue();
-  auto& d = D();
-  Lock lock(d.mutex);
-  auto it = std::find_if(self->timers.begin(), self->timers.end(),
-                         [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
-  if (it == self->timers.end()) {
-    SetError(ERROR_INVALID_PARAMETER_WIN);
-    return FALSE;
-  }
-  self->timers.erase(it);
-  // A WM_TIMER of this timer already queued is dropped as well.
-  std::erase_if(self->posted, [&](const MSG& m) {
-    return m.message == WM_TIMER && m.hwnd == hwnd && m.wParam == id;
-  });
-  return TRUE;
-}
-
 namespace host::win {
-
-void AdvanceTimers(std::chrono::milliseconds by) {
-  auto self = CurrentQueue();
-  WallTime target = Now() + by;
-  for (;;) {
-    MSG m;
-    {
-      auto& d = D();
-      Lock lock(d.mutex);
-      Timer* best = nullptr;
-      for (auto& t : self->timers) {
-        if (t.due > target) continue;
-        if (!best || t.due < best->due || (t.due == best->due && t.order < best->order)) best = &t;
-      }
-      if (!best) break;
-      if (best->due > Now())
-        AdvanceClock(std::chrono::duration_cast<std::chrono::milliseconds>(best->due - Now()));
-      m = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc),
-              NowMs(),    d.cursor};
-      best->due += std::chrono::milliseconds(best->elapse);
-    }
-    DispatchMessage(&m);
-  }
-  if (target > Now())
-    AdvanceClock(std::chrono::duration_cast<std::chrono::milliseconds>(target - Now()));
-  WakeAll();
-}
 
 int PumpMessages() {
   int n = 0;

@@ -1,5 +1,7 @@
-// Records every modal box the system shows and gets its answer: from a script
-// in tests and sessions, from a window (or the terminal) for a person.
+// The modal service: records every box the system shows and gets its answer.
+//
+// The answer comes from a script in tests and sessions, from a window (or the
+// terminal) for a person.
 #pragma once
 
 #include <deque>
@@ -36,8 +38,8 @@ class ModalAnswerer {
   virtual std::optional<ModalReply> Answer(const ModalBox& box) = 0;
 };
 
-// Shows a box to a person (a window, later; the terminal now). When a reply
-// is given the box is shown and closed with it.
+// Shows a box to a person: as a window on the desktop, or at the terminal
+// without one. When a reply is given the box is shown and closed with it.
 class ModalPresenter {
  public:
   virtual ~ModalPresenter() = default;

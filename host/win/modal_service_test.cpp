@@ -1,3 +1,4 @@
+// The modal service: scripted replies in order, and unexpected or mismatched boxes.
 #include <gtest/gtest.h>
 
 #include "host/win/modal_service.h"

@@ -1,5 +1,4 @@
-// Modal boxes as windows: the message box and the input box, recorded and answered by the modal
-// service.
+// Modal boxes as windows: the message box and the input box that the modal service presents.
 #include <unistd.h>
 
 #include <algorithm>

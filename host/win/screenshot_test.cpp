@@ -98,7 +98,8 @@ int ComparePng(const std::string& actual, const std::string& expected, const std
   return bad;
 }
 
-TEST(Screenshot, WindowTreeWithEditToolbarTooltipAndMessageBox) {
+// The faces the picture was drawn with; empty when they are all in place.
+std::string UnpinnedFont() {
   struct Pinned {
     const char* face;
     bool bold, italic;
@@ -109,8 +110,81 @@ TEST(Screenshot, WindowTreeWithEditToolbarTooltipAndMessageBox) {
   for (auto& p : pinned) {
     std::string file = host::win::FontFileFor(p.face, p.bold, p.italic);
     if (file != std::string(kFontDir) + p.file)
-      GTEST_SKIP() << p.face << " is drawn from " << file << ", not " << p.file;
+      return std::string(p.face) + " is drawn from " + file + ", not " + p.file;
   }
+  return {};
+}
+
+// The marker's three buttons, the first checked, labels from the module's strings.
+HWND AddToolbar(HWND frame, HINSTANCE module, HIMAGELIST list, std::vector<HICON>& icons) {
+  HWND toolbar = CreateWindowEx(0, TOOLBARCLASSNAME, "", WS_CHILD | WS_VISIBLE, 0, 0, 454, 40,
+                                frame, HandleFromValue<HMENU>(1), nullptr, nullptr);
+  SendMessage(toolbar, TB_SETIMAGELIST, 0, static_cast<LPARAM>(HandleValue(list)));
+  SendMessage(toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+  struct Expected {
+    int command;
+    BYTE style;
+  } specs[] = {{12366, TBSTYLE_CHECK}, {12368, TBSTYLE_CHECK}, {12370, TBSTYLE_DROPDOWN}};
+  for (auto& s : specs) {
+    HICON icon = LoadImage(module, static_cast<UINT>(s.command), IMAGE_ICON, 16, 16, 0);
+    icons.push_back(icon);
+    TBBUTTON b{ImageList_AddIcon(list, icon),
+               s.command,
+               TBSTATE_ENABLED,
+               s.style,
+               {},
+               0,
+               SendMessage(toolbar, TB_ADDSTRING, HandleValue(module), 20000 + s.command)};
+    SendMessage(toolbar, TB_INSERTBUTTON, 999, reinterpret_cast<LPARAM>(&b));
+  }
+  SendMessage(toolbar, TB_CHECKBUTTON, 12366, TRUE);
+  return toolbar;
+}
+
+void AddNoteEdit(HWND frame, HFONT font) {
+  HWND edit = CreateWindowEx(WS_EX_CLIENTEDGE, WC_EDIT, "",
+                             WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL, 10, 50, 300,
+                             120, frame, HandleFromValue<HMENU>(2), nullptr, nullptr);
+  SendMessage(edit, WM_SETFONT, HandleValue(font), 0);
+  SetWindowText(edit,
+                "A note on this passage:\r\nthe marker keeps its place when the page is reloaded.");
+  RECT fmt{8, 6, 290, 110};
+  SendMessage(edit, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&fmt));
+}
+
+// A tooltip on the second button, shown by resting the pointer over it.
+HWND ShowTooltipOnSecondButton(HWND frame, HWND toolbar) {
+  HWND tip =
+      CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, "", WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0,
+                     0, 0, 0, frame, nullptr, nullptr, nullptr);
+  TOOLINFO ti;
+  ti.uFlags = TTF_SUBCLASS;
+  ti.hwnd = toolbar;
+  SendMessage(toolbar, TB_GETRECT, 12368, reinterpret_cast<LPARAM>(&ti.rect));
+  char tipText[] = "Note pen";
+  ti.lpszText = tipText;
+  SendMessage(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+  POINT over{(ti.rect.left + ti.rect.right) / 2, (ti.rect.top + ti.rect.bottom) / 2};
+  ClientToScreen(toolbar, &over);
+  host::win::MoveMouseTo(over.x, over.y);
+  host::win::PumpMessages();
+  host::win::AdvanceTimers(std::chrono::milliseconds(600));
+  return tip;
+}
+
+// Writes the desktop while an error box stands over the frame.
+bool ScreenshotUnderMessageBox(HWND frame, const std::string& path) {
+  bool written = false;
+  host::ScopedModalScript script;
+  script->Reply(IDOK);
+  host::win::SetModalBoxObserver([&](HWND) { written = host::win::WriteDesktopPng(path); });
+  MessageBox(frame, u"internal error 202: saving margino", u"Fehler", MB_OK | MB_ICONERROR);
+  host::win::SetModalBoxObserver(nullptr);
+  return written;
+}
+
+TEST(Screenshot, WindowTreeWithEditToolbarTooltipAndMessageBox) {
+  if (std::string why = UnpinnedFont(); !why.empty()) GTEST_SKIP() << why;
   host::UseVirtualClock(host::WallTime{} + std::chrono::hours(24 * 365 * 30));
   host::win::InstallWindowedModalBoxes();
 
@@ -128,65 +202,18 @@ TEST(Screenshot, WindowTreeWithEditToolbarTooltipAndMessageBox) {
   HWND frame =
       CreateWindowEx(0, "ScreenshotFrame", "Margino test page", WS_POPUP | WS_CAPTION | WS_VISIBLE,
                      60, 60, 460, 300, nullptr, nullptr, nullptr, nullptr);
-  HWND toolbar = CreateWindowEx(0, TOOLBARCLASSNAME, "", WS_CHILD | WS_VISIBLE, 0, 0, 454, 40,
-                                frame, HandleFromValue<HMENU>(1), nullptr, nullptr);
   HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 3, 1);
-  SendMessage(toolbar, TB_SETIMAGELIST, 0, static_cast<LPARAM>(HandleValue(list)));
-  SendMessage(toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-  struct Expected {
-    int command;
-    BYTE style;
-  } specs[] = {{12366, TBSTYLE_CHECK}, {12368, TBSTYLE_CHECK}, {12370, TBSTYLE_DROPDOWN}};
   std::vector<HICON> icons;
-  for (auto& s : specs) {
-    HICON icon = LoadImage(module, static_cast<UINT>(s.command), IMAGE_ICON, 16, 16, 0);
-    icons.push_back(icon);
-    TBBUTTON b{ImageList_AddIcon(list, icon),
-               s.command,
-               TBSTATE_ENABLED,
-               s.style,
-               {},
-               0,
-               SendMessage(toolbar, TB_ADDSTRING, HandleValue(module), 20000 + s.command)};
-    SendMessage(toolbar, TB_INSERTBUTTON, 999, reinterpret_cast<LPARAM>(&b));
-  }
-  SendMessage(toolbar, TB_CHECKBUTTON, 12366, TRUE);
-  HWND edit = CreateWindowEx(WS_EX_CLIENTEDGE, WC_EDIT, "",
-                             WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL, 10, 50, 300,
-                             120, frame, HandleFromValue<HMENU>(2), nullptr, nullptr);
+  HWND toolbar = AddToolbar(frame, module, list, icons);
   HFONT font = CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
-  SendMessage(edit, WM_SETFONT, HandleValue(font), 0);
-  SetWindowText(edit,
-                "A note on this passage:\r\nthe marker keeps its place when the page is reloaded.");
-  RECT fmt{8, 6, 290, 110};
-  SendMessage(edit, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&fmt));
-  HWND tip =
-      CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, "", WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0,
-                     0, 0, 0, frame, nullptr, nullptr, nullptr);
-  TOOLINFO ti;
-  ti.uFlags = TTF_SUBCLASS;
-  ti.hwnd = toolbar;
-  SendMessage(toolbar, TB_GETRECT, 12368, reinterpret_cast<LPARAM>(&ti.rect));
-  char tipText[] = "Note pen";
-  ti.lpszText = tipText;
-  SendMessage(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
-  POINT over{(ti.rect.left + ti.rect.right) / 2, (ti.rect.top + ti.rect.bottom) / 2};
-  ClientToScreen(toolbar, &over);
-  host::win::MoveMouseTo(over.x, over.y);
-  host::win::PumpMessages();
-  host::win::AdvanceTimers(std::chrono::milliseconds(600));
+  AddNoteEdit(frame, font);
+  HWND tip = ShowTooltipOnSecondButton(frame, toolbar);
   ASSERT_TRUE(IsWindowVisible(tip));
 
   std::string actual = ::testing::TempDir() + "margino_screenshot.png";
   std::string expected = SourcePath("host/win/testdata/window_tree.png");
   std::string diff = ::testing::TempDir() + "margino_screenshot_diff.png";
-  bool written = false;
-  host::ScopedModalScript script;
-  script->Reply(IDOK);
-  host::win::SetModalBoxObserver([&](HWND) { written = host::win::WriteDesktopPng(actual); });
-  MessageBox(frame, u"internal error 202: saving margino", u"Fehler", MB_OK | MB_ICONERROR);
-  host::win::SetModalBoxObserver(nullptr);
-  ASSERT_TRUE(written);
+  ASSERT_TRUE(ScreenshotUnderMessageBox(frame, actual));
 
   if (std::getenv("MARGINO_UPDATE_SCREENSHOTS")) {
     std::filesystem::create_directories(std::filesystem::path(expected).parent_path());

@@ -1,35 +1,60 @@
-// The toolbar control: buttons, strings, image lists, notifications and the customise dialog.
+// The toolbar control: buttons, strings, image lists and notifications.
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <utility>
 
 #include "host/win/controls_internal.h"
+#include "host/win/toolbar_state.h"
 #include "host/win/window_system.h"
-#include "host/win/window_testing.h"
 #include "platform/system.h"
 #include "platform/text.h"
 
 namespace host::win {
 
-namespace {
+LRESULT NotifyToolbarOwner(HWND h, Toolbar& t, int code, int item, const TBBUTTON* button,
+                           RECT rect) {
+  NMTOOLBAR nm;
+  nm.hdr.hwndFrom = h;
+  nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(h));
+  nm.hdr.code = code;
+  nm.iItem = item;
+  if (button) nm.tbButton = *button;
+  nm.rcButton = rect;
+  HWND to = t.notify;
+  if (!IsWindow(to)) return 0;
+  return SendMessage(to, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+}
 
-struct Toolbar {
-  std::vector<TBBUTTON> buttons;
-  std::vector<std::u16string> strings;
-  HIMAGELIST images = nullptr, hot = nullptr;
-  HWND notify = nullptr;
-  SIZE buttonSize{24, 22};
-  SIZE bitmapSize{16, 16};
-  int pressed = -1;
-  bool customizing = false;
-};
+int IndexOf(const Toolbar& t, int command) {
+  for (std::size_t i = 0; i < t.buttons.size(); ++i)
+    if (t.buttons[i].idCommand == command && !(t.buttons[i].fsStyle & TBSTYLE_SEP))
+      return static_cast<int>(i);
+  return -1;
+}
+
+bool DeleteButton(HWND h, Toolbar& t, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= t.buttons.size()) return false;
+  TBBUTTON b = t.buttons[static_cast<std::size_t>(index)];
+  NotifyToolbarOwner(h, t, TBN_DELETINGBUTTON, b.idCommand, &b);
+  // The notification may have changed the toolbar: find the button again.
+  auto it = std::find_if(t.buttons.begin(), t.buttons.end(), [&](const TBBUTTON& x) {
+    return x.idCommand == b.idCommand && x.fsStyle == b.fsStyle && x.iBitmap == b.iBitmap;
+  });
+  if (it == t.buttons.end()) return false;
+  t.buttons.erase(it);
+  t.pressed = -1;
+  InvalidateRect(h, nullptr, TRUE);
+  return true;
+}
+
+namespace {
 
 ControlTable<Toolbar>& Toolbars() {
   static auto* t = new ControlTable<Toolbar>;
   return *t;
 }
-
-thread_local ToolbarCustomizeDriver tCustomize;
 
 constexpr int kSeparatorWidth = 8, kDropArrow = 11;
 
@@ -38,6 +63,11 @@ int TextHeight(const Toolbar& t) {
     return b.iString >= 0 && static_cast<std::size_t>(b.iString) < t.strings.size();
   });
   return any ? 14 : 0;
+}
+
+// A button's height: the button size, or the bitmap, its margin and a label line.
+LONG ButtonHeight(const Toolbar& t) {
+  return std::max<LONG>(t.buttonSize.cy, t.bitmapSize.cy + 7 + TextHeight(t));
 }
 
 const std::u16string* LabelOf(const Toolbar& t, const TBBUTTON& b) {
@@ -50,7 +80,7 @@ std::vector<RECT> Rects(HWND h, const Toolbar& t) {
   std::vector<RECT> out;
   HDC dc = GetDC(h);
   int x = 0;
-  int height = std::max<int>(t.buttonSize.cy, t.bitmapSize.cy + 7 + TextHeight(t));
+  int height = ButtonHeight(t);
   for (auto& b : t.buttons) {
     if (b.fsState & TBSTATE_HIDDEN) {
       out.push_back(RECT{x, 0, x, 0});
@@ -73,27 +103,6 @@ std::vector<RECT> Rects(HWND h, const Toolbar& t) {
   }
   ReleaseDC(h, dc);
   return out;
-}
-
-LRESULT Notify(HWND h, Toolbar& t, int code, int item, const TBBUTTON* button = nullptr,
-               RECT rect = {}) {
-  NMTOOLBAR nm;
-  nm.hdr.hwndFrom = h;
-  nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(h));
-  nm.hdr.code = code;
-  nm.iItem = item;
-  if (button) nm.tbButton = *button;
-  nm.rcButton = rect;
-  HWND to = t.notify;
-  if (!IsWindow(to)) return 0;
-  return SendMessage(to, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
-}
-
-int IndexOf(const Toolbar& t, int command) {
-  for (std::size_t i = 0; i < t.buttons.size(); ++i)
-    if (t.buttons[i].idCommand == command && !(t.buttons[i].fsStyle & TBSTYLE_SEP))
-      return static_cast<int>(i);
-  return -1;
 }
 
 // Adds strings from a module's string resource (the first character is the
@@ -125,21 +134,6 @@ LRESULT AddStrings(Toolbar& t, WPARAM module, LPARAM source) {
   }
   for (auto& s : parts) t.strings.push_back(AnsiToWide(s));
   return parts.empty() ? -1 : first;
-}
-
-bool DeleteButton(HWND h, Toolbar& t, int index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= t.buttons.size()) return false;
-  TBBUTTON b = t.buttons[static_cast<std::size_t>(index)];
-  Notify(h, t, TBN_DELETINGBUTTON, b.idCommand, &b);
-  // The notification may have changed the toolbar: find the button again.
-  auto it = std::find_if(t.buttons.begin(), t.buttons.end(), [&](const TBBUTTON& x) {
-    return x.idCommand == b.idCommand && x.fsStyle == b.fsStyle && x.iBitmap == b.iBitmap;
-  });
-  if (it == t.buttons.end()) return false;
-  t.buttons.erase(it);
-  t.pressed = -1;
-  InvalidateRect(h, nullptr, TRUE);
-  return true;
 }
 
 void Paint(HWND h, Toolbar& t) {
@@ -204,85 +198,212 @@ int HitButton(HWND h, Toolbar& t, POINT p) {
   return -1;
 }
 
-// The customise dialog, driven by a script: each change is asked of the
-// notification window first and reported to it afterwards.
-class Customize : public ToolbarCustomizeSession {
+// One message to one toolbar: a method for each message the control answers.
+class ToolbarWindow {
  public:
-  Customize(HWND h, std::shared_ptr<Toolbar> t) : h_(h), t_(std::move(t)) {}
+  ToolbarWindow(HWND h, std::shared_ptr<Toolbar> t) : h_(h), tp_(std::move(t)), t_(*tp_) {}
 
-  std::vector<int> Buttons() const override {
-    std::vector<int> out;
-    for (auto& b : t_->buttons) out.push_back(b.idCommand);
-    return out;
-  }
-  std::vector<int> Available() override {
-    std::vector<int> out;
-    for (int i = 0; i < 512; ++i) {
-      NMTOOLBAR nm;
-      nm.hdr = NMHDR{h_, static_cast<UINT_PTR>(GetDlgCtrlID(h_)), TBN_GETBUTTONINFOA};
-      nm.iItem = i;
-      char text[128] = {};
-      nm.pszText = text;
-      nm.cchText = sizeof text - 1;
-      if (!IsWindow(t_->notify) ||
-          SendMessage(t_->notify, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm)) != TRUE)
-        break;
-      if (IndexOf(*t_, nm.tbButton.idCommand) < 0) {
-        out.push_back(nm.tbButton.idCommand);
-        offered_.push_back(nm.tbButton);
-      }
-    }
-    return out;
-  }
-  bool Remove(int index) override {
-    if (index < 0 || static_cast<std::size_t>(index) >= t_->buttons.size()) return false;
-    if (Notify(h_, *t_, TBN_QUERYDELETE, index, &t_->buttons[static_cast<std::size_t>(index)]) !=
-        TRUE)
-      return false;
-    TBBUTTON b = t_->buttons[static_cast<std::size_t>(index)];
-    if (!DeleteButton(h_, *t_, index)) return false;
-    offered_.push_back(b);
-    Changed();
+  // Answers false for a message the default procedure handles.
+  bool Handle(UINT msg, WPARAM w, LPARAM l, LRESULT& result) {
+    using Step = LRESULT (ToolbarWindow::*)(UINT, WPARAM, LPARAM);
+    static const std::map<UINT, Step> kSteps = {
+        {WM_PAINT, &ToolbarWindow::PaintStep},
+        {WM_LBUTTONDOWN, &ToolbarWindow::ButtonDown},
+        {WM_LBUTTONDBLCLK, &ToolbarWindow::ButtonDown},
+        {WM_LBUTTONUP, &ToolbarWindow::ButtonUp},
+        {TB_BUTTONSTRUCTSIZE, &ToolbarWindow::Nothing},
+        {TB_SETPARENT, &ToolbarWindow::SetParentStep},
+        {TB_INSERTBUTTON, &ToolbarWindow::InsertButtons},
+        {TB_ADDBUTTONS, &ToolbarWindow::InsertButtons},
+        {TB_DELETEBUTTON, &ToolbarWindow::DeleteButtonStep},
+        {TB_GETBUTTON, &ToolbarWindow::GetButton},
+        {TB_BUTTONCOUNT, &ToolbarWindow::ButtonCount},
+        {TB_COMMANDTOINDEX, &ToolbarWindow::CommandToIndex},
+        {TB_CHECKBUTTON, &ToolbarWindow::SetStateBit},
+        {TB_ENABLEBUTTON, &ToolbarWindow::SetStateBit},
+        {TB_PRESSBUTTON, &ToolbarWindow::SetStateBit},
+        {TB_HIDEBUTTON, &ToolbarWindow::SetStateBit},
+        {TB_ISBUTTONCHECKED, &ToolbarWindow::IsButtonChecked},
+        {TB_GETSTATE, &ToolbarWindow::GetState},
+        {TB_SETSTATE, &ToolbarWindow::SetState},
+        {TB_ADDSTRING, &ToolbarWindow::AddString},
+        {TB_GETITEMRECT, &ToolbarWindow::GetRect},
+        {TB_GETRECT, &ToolbarWindow::GetRect},
+        {TB_SETBUTTONSIZE, &ToolbarWindow::SetButtonSize},
+        {TB_GETBUTTONSIZE, &ToolbarWindow::GetButtonSize},
+        {TB_SETBITMAPSIZE, &ToolbarWindow::SetBitmapSize},
+        {TB_SETIMAGELIST, &ToolbarWindow::SetImageList},
+        {TB_GETIMAGELIST, &ToolbarWindow::GetImageList},
+        {TB_SETHOTIMAGELIST, &ToolbarWindow::SetHotImageList},
+        {TB_GETHOTIMAGELIST, &ToolbarWindow::GetHotImageList},
+        {TB_GETTOOLTIPS, &ToolbarWindow::Nothing},
+        {TB_AUTOSIZE, &ToolbarWindow::AutoSize},
+        {TB_CUSTOMIZE, &ToolbarWindow::CustomizeStep},
+    };
+    auto it = kSteps.find(msg);
+    if (it == kSteps.end()) return false;
+    result = (this->*it->second)(msg, w, l);
     return true;
-  }
-  bool Move(int from, int to) override {
-    int n = static_cast<int>(t_->buttons.size());
-    if (from < 0 || from >= n || to < 0 || to >= n) return false;
-    if (Notify(h_, *t_, TBN_QUERYDELETE, from, &t_->buttons[static_cast<std::size_t>(from)]) !=
-            TRUE ||
-        Notify(h_, *t_, TBN_QUERYINSERT, to, &t_->buttons[static_cast<std::size_t>(from)]) != TRUE)
-      return false;
-    TBBUTTON b = t_->buttons[static_cast<std::size_t>(from)];
-    t_->buttons.erase(t_->buttons.begin() + from);
-    t_->buttons.insert(t_->buttons.begin() + to, b);
-    Changed();
-    return true;
-  }
-  bool Add(int command, int to) override {
-    auto it = std::find_if(offered_.begin(), offered_.end(),
-                           [&](const TBBUTTON& b) { return b.idCommand == command; });
-    if (it == offered_.end() || to < 0 || static_cast<std::size_t>(to) > t_->buttons.size())
-      return false;
-    if (Notify(h_, *t_, TBN_QUERYINSERT, to, &*it) != TRUE) return false;
-    TBBUTTON b = *it;
-    offered_.erase(it);
-    t_->buttons.insert(t_->buttons.begin() + to, b);
-    Changed();
-    return true;
-  }
-  void Reset() override {
-    Notify(h_, *t_, TBN_RESET, 0);
-    InvalidateRect(h_, nullptr, TRUE);
   }
 
  private:
-  void Changed() {
-    InvalidateRect(h_, nullptr, TRUE);
-    Notify(h_, *t_, TBN_TOOLBARCHANGE, 0);
+  TBBUTTON* ButtonOf(WPARAM command) {
+    int i = IndexOf(t_, static_cast<int>(command));
+    return i < 0 ? nullptr : &t_.buttons[static_cast<std::size_t>(i)];
   }
+  static SIZE SizeFrom(LPARAM l) {
+    return SIZE{LOWORD(static_cast<std::uintptr_t>(l)), HIWORD(static_cast<std::uintptr_t>(l))};
+  }
+  static HIMAGELIST ImageListFrom(LPARAM l) {
+    return HandleFromValue<HIMAGELIST>(static_cast<std::uintptr_t>(l));
+  }
+
+  LRESULT Nothing(UINT, WPARAM, LPARAM) { return 0; }
+  LRESULT PaintStep(UINT, WPARAM, LPARAM) {
+    Paint(h_, t_);
+    return 0;
+  }
+
+  // ---- Mouse: a press arms a button (a drop-down one notifies at once), the
+  // release over the same button clicks it.
+  LRESULT ButtonDown(UINT, WPARAM, LPARAM l) {
+    int i = HitButton(h_, t_, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
+    if (i < 0) return 0;
+    TBBUTTON b = t_.buttons[static_cast<std::size_t>(i)];
+    if ((b.fsStyle & TBSTYLE_SEP) || !(b.fsState & TBSTATE_ENABLED)) return 0;
+    if (b.fsStyle & TBSTYLE_DROPDOWN) {
+      auto rects = Rects(h_, t_);
+      NotifyToolbarOwner(h_, t_, TBN_DROPDOWN, b.idCommand, &b, rects[static_cast<std::size_t>(i)]);
+      return 0;
+    }
+    t_.pressed = i;
+    SetCapture(h_);
+    InvalidateRect(h_, nullptr, TRUE);
+    return 0;
+  }
+  LRESULT ButtonUp(UINT, WPARAM, LPARAM l) {
+    int was = std::exchange(t_.pressed, -1);
+    if (GetCapture() == h_) ReleaseCapture();
+    InvalidateRect(h_, nullptr, TRUE);
+    if (was < 0 || HitButton(h_, t_, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}) != was) return 0;
+    TBBUTTON& b = t_.buttons[static_cast<std::size_t>(was)];
+    if (b.fsStyle & TBSTYLE_CHECK) b.fsState ^= TBSTATE_CHECKED;
+    int command = b.idCommand;
+    if (IsWindow(t_.notify))
+      SendMessage(t_.notify, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command), BN_CLICKED),
+                  reinterpret_cast<LPARAM>(h_));
+    return 0;
+  }
+
+  // ---- Buttons
+  LRESULT SetParentStep(UINT, WPARAM w, LPARAM) {
+    return static_cast<LRESULT>(HandleValue(std::exchange(t_.notify, HandleFromValue<HWND>(w))));
+  }
+  LRESULT InsertButtons(UINT msg, WPARAM w, LPARAM l) {
+    if (!l) return FALSE;
+    auto* src = reinterpret_cast<const TBBUTTON*>(l);
+    std::size_t count = msg == TB_ADDBUTTONS ? static_cast<std::size_t>(w) : 1;
+    std::size_t at =
+        msg == TB_ADDBUTTONS ? t_.buttons.size() : std::min<std::size_t>(w, t_.buttons.size());
+    t_.buttons.insert(t_.buttons.begin() + static_cast<std::ptrdiff_t>(at), src, src + count);
+    InvalidateRect(h_, nullptr, TRUE);
+    return TRUE;
+  }
+  LRESULT DeleteButtonStep(UINT, WPARAM w, LPARAM) {
+    return DeleteButton(h_, t_, static_cast<int>(w)) ? TRUE : FALSE;
+  }
+  LRESULT GetButton(UINT, WPARAM w, LPARAM l) {
+    if (!l || w >= t_.buttons.size()) return FALSE;
+    *reinterpret_cast<TBBUTTON*>(l) = t_.buttons[w];
+    return TRUE;
+  }
+  LRESULT ButtonCount(UINT, WPARAM, LPARAM) { return static_cast<LRESULT>(t_.buttons.size()); }
+  LRESULT CommandToIndex(UINT, WPARAM w, LPARAM) { return IndexOf(t_, static_cast<int>(w)); }
+
+  // ---- Button states
+  LRESULT SetStateBit(UINT msg, WPARAM w, LPARAM l) {
+    TBBUTTON* b = ButtonOf(w);
+    if (!b) return FALSE;
+    BYTE bit = msg == TB_CHECKBUTTON    ? TBSTATE_CHECKED
+               : msg == TB_ENABLEBUTTON ? TBSTATE_ENABLED
+               : msg == TB_PRESSBUTTON  ? TBSTATE_PRESSED
+                                        : TBSTATE_HIDDEN;
+    b->fsState = static_cast<BYTE>(LOWORD(static_cast<std::uintptr_t>(l)) ? (b->fsState | bit)
+                                                                          : (b->fsState & ~bit));
+    InvalidateRect(h_, nullptr, TRUE);
+    return TRUE;
+  }
+  LRESULT IsButtonChecked(UINT, WPARAM w, LPARAM) {
+    TBBUTTON* b = ButtonOf(w);
+    return b ? (b->fsState & TBSTATE_CHECKED) != 0 : -1;
+  }
+  LRESULT GetState(UINT, WPARAM w, LPARAM) {
+    TBBUTTON* b = ButtonOf(w);
+    return b ? b->fsState : -1;
+  }
+  LRESULT SetState(UINT, WPARAM w, LPARAM l) {
+    TBBUTTON* b = ButtonOf(w);
+    if (!b) return FALSE;
+    b->fsState = static_cast<BYTE>(LOWORD(static_cast<std::uintptr_t>(l)));
+    InvalidateRect(h_, nullptr, TRUE);
+    return TRUE;
+  }
+
+  // ---- Strings, sizes and images
+  LRESULT AddString(UINT, WPARAM w, LPARAM l) {
+    LRESULT r = AddStrings(t_, w, l);
+    InvalidateRect(h_, nullptr, TRUE);
+    return r;
+  }
+  // TB_GETITEMRECT takes an index, TB_GETRECT a command.
+  LRESULT GetRect(UINT msg, WPARAM w, LPARAM l) {
+    int i = msg == TB_GETRECT ? IndexOf(t_, static_cast<int>(w)) : static_cast<int>(w);
+    if (!l || i < 0 || static_cast<std::size_t>(i) >= t_.buttons.size()) return FALSE;
+    *reinterpret_cast<RECT*>(l) = Rects(h_, t_)[static_cast<std::size_t>(i)];
+    return TRUE;
+  }
+  LRESULT SetButtonSize(UINT, WPARAM, LPARAM l) {
+    t_.buttonSize = SizeFrom(l);
+    InvalidateRect(h_, nullptr, TRUE);
+    return TRUE;
+  }
+  LRESULT GetButtonSize(UINT, WPARAM, LPARAM) {
+    return MAKELPARAM(static_cast<WORD>(t_.buttonSize.cx), static_cast<WORD>(ButtonHeight(t_)));
+  }
+  LRESULT SetBitmapSize(UINT, WPARAM, LPARAM l) {
+    t_.bitmapSize = SizeFrom(l);
+    return TRUE;
+  }
+  LRESULT SetImageList(UINT, WPARAM, LPARAM l) {
+    return static_cast<LRESULT>(HandleValue(std::exchange(t_.images, ImageListFrom(l))));
+  }
+  LRESULT GetImageList(UINT, WPARAM, LPARAM) {
+    return static_cast<LRESULT>(HandleValue(t_.images));
+  }
+  LRESULT SetHotImageList(UINT, WPARAM, LPARAM l) {
+    return static_cast<LRESULT>(HandleValue(std::exchange(t_.hot, ImageListFrom(l))));
+  }
+  LRESULT GetHotImageList(UINT, WPARAM, LPARAM) {
+    return static_cast<LRESULT>(HandleValue(t_.hot));
+  }
+  // As wide as the parent, as high as a button and the margin.
+  LRESULT AutoSize(UINT, WPARAM, LPARAM) {
+    HWND parent = GetParent(h_);
+    RECT pr{0, 0, 0, 0};
+    if (parent) GetClientRect(parent, &pr);
+    SetWindowPos(h_, nullptr, 0, 0, pr.right, ButtonHeight(t_) + 4,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    return 0;
+  }
+
+  LRESULT CustomizeStep(UINT, WPARAM, LPARAM) {
+    RunCustomizeDialog(h_, tp_);
+    return 0;
+  }
+
   HWND h_;
-  std::shared_ptr<Toolbar> t_;
-  std::vector<TBBUTTON> offered_;
+  std::shared_ptr<Toolbar> tp_;
+  Toolbar& t_;
 };
 
 LRESULT ToolbarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -293,169 +414,18 @@ LRESULT ToolbarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     t->notify = cs ? cs->hwndParent : nullptr;
     return DefWindowProc(h, msg, w, l);
   }
-  auto tp = table.Find(h);
-  if (!tp) return DefWindowProc(h, msg, w, l);
-  Toolbar& t = *tp;
-  auto button = [&](WPARAM command) -> TBBUTTON* {
-    int i = IndexOf(t, static_cast<int>(command));
-    return i < 0 ? nullptr : &t.buttons[static_cast<std::size_t>(i)];
-  };
-  switch (msg) {
-    case WM_NCDESTROY:
-      table.Remove(h);
-      return 0;
-    case WM_PAINT:
-      Paint(h, t);
-      return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      int i = HitButton(h, t, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
-      if (i < 0) return 0;
-      TBBUTTON b = t.buttons[static_cast<std::size_t>(i)];
-      if ((b.fsStyle & TBSTYLE_SEP) || !(b.fsState & TBSTATE_ENABLED)) return 0;
-      if (b.fsStyle & TBSTYLE_DROPDOWN) {
-        auto rects = Rects(h, t);
-        Notify(h, t, TBN_DROPDOWN, b.idCommand, &b, rects[static_cast<std::size_t>(i)]);
-        return 0;
-      }
-      t.pressed = i;
-      SetCapture(h);
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    }
-    case WM_LBUTTONUP: {
-      int was = std::exchange(t.pressed, -1);
-      if (GetCapture() == h) ReleaseCapture();
-      InvalidateRect(h, nullptr, TRUE);
-      if (was < 0 || HitButton(h, t, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}) != was) return 0;
-      TBBUTTON& b = t.buttons[static_cast<std::size_t>(was)];
-      if (b.fsStyle & TBSTYLE_CHECK) b.fsState ^= TBSTATE_CHECKED;
-      int command = b.idCommand;
-      if (IsWindow(t.notify))
-        SendMessage(t.notify, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command), BN_CLICKED),
-                    reinterpret_cast<LPARAM>(h));
-      return 0;
-    }
-    case TB_BUTTONSTRUCTSIZE:
-      return 0;
-    case TB_SETPARENT:
-      return static_cast<LRESULT>(HandleValue(std::exchange(t.notify, HandleFromValue<HWND>(w))));
-    case TB_INSERTBUTTON:
-    case TB_ADDBUTTONS: {
-      if (!l) return FALSE;
-      auto* src = reinterpret_cast<const TBBUTTON*>(l);
-      std::size_t count = msg == TB_ADDBUTTONS ? static_cast<std::size_t>(w) : 1;
-      std::size_t at =
-          msg == TB_ADDBUTTONS ? t.buttons.size() : std::min<std::size_t>(w, t.buttons.size());
-      t.buttons.insert(t.buttons.begin() + static_cast<std::ptrdiff_t>(at), src, src + count);
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    }
-    case TB_DELETEBUTTON:
-      return DeleteButton(h, t, static_cast<int>(w)) ? TRUE : FALSE;
-    case TB_GETBUTTON:
-      if (!l || w >= t.buttons.size()) return FALSE;
-      *reinterpret_cast<TBBUTTON*>(l) = t.buttons[w];
-      return TRUE;
-    case TB_BUTTONCOUNT:
-      return static_cast<LRESULT>(t.buttons.size());
-    case TB_COMMANDTOINDEX:
-      return IndexOf(t, static_cast<int>(w));
-    case TB_CHECKBUTTON:
-    case TB_ENABLEBUTTON:
-    case TB_PRESSBUTTON:
-    case TB_HIDEBUTTON: {
-      TBBUTTON* b = button(w);
-      if (!b) return FALSE;
-      BYTE bit = msg == TB_CHECKBUTTON    ? TBSTATE_CHECKED
-                 : msg == TB_ENABLEBUTTON ? TBSTATE_ENABLED
-                 : msg == TB_PRESSBUTTON  ? TBSTATE_PRESSED
-                                          : TBSTATE_HIDDEN;
-      b->fsState = static_cast<BYTE>(LOWORD(static_cast<std::uintptr_t>(l)) ? (b->fsState | bit)
-                                                                            : (b->fsState & ~bit));
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    }
-    case TB_ISBUTTONCHECKED: {
-      TBBUTTON* b = button(w);
-      return b ? (b->fsState & TBSTATE_CHECKED) != 0 : -1;
-    }
-    case TB_GETSTATE: {
-      TBBUTTON* b = button(w);
-      return b ? b->fsState : -1;
-    }
-    case TB_SETSTATE: {
-      TBBUTTON* b = button(w);
-      if (!b) return FALSE;
-      b->fsState = static_cast<BYTE>(LOWORD(static_cast<std::uintptr_t>(l)));
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    }
-    case TB_ADDSTRING: {
-      LRESULT r = AddStrings(t, w, l);
-      InvalidateRect(h, nullptr, TRUE);
-      return r;
-    }
-    case TB_GETITEMRECT:
-    case TB_GETRECT: {
-      int i = msg == TB_GETRECT ? IndexOf(t, static_cast<int>(w)) : static_cast<int>(w);
-      if (!l || i < 0 || static_cast<std::size_t>(i) >= t.buttons.size()) return FALSE;
-      *reinterpret_cast<RECT*>(l) = Rects(h, t)[static_cast<std::size_t>(i)];
-      return TRUE;
-    }
-    case TB_SETBUTTONSIZE:
-      t.buttonSize =
-          SIZE{LOWORD(static_cast<std::uintptr_t>(l)), HIWORD(static_cast<std::uintptr_t>(l))};
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    case TB_GETBUTTONSIZE: {
-      auto rects = Rects(h, t);
-      LONG height = std::max<LONG>(t.buttonSize.cy, t.bitmapSize.cy + 7 + TextHeight(t));
-      return MAKELPARAM(static_cast<WORD>(t.buttonSize.cx), static_cast<WORD>(height));
-    }
-    case TB_SETBITMAPSIZE:
-      t.bitmapSize =
-          SIZE{LOWORD(static_cast<std::uintptr_t>(l)), HIWORD(static_cast<std::uintptr_t>(l))};
-      return TRUE;
-    case TB_SETIMAGELIST:
-      return static_cast<LRESULT>(HandleValue(
-          std::exchange(t.images, HandleFromValue<HIMAGELIST>(static_cast<std::uintptr_t>(l)))));
-    case TB_GETIMAGELIST:
-      return static_cast<LRESULT>(HandleValue(t.images));
-    case TB_SETHOTIMAGELIST:
-      return static_cast<LRESULT>(HandleValue(
-          std::exchange(t.hot, HandleFromValue<HIMAGELIST>(static_cast<std::uintptr_t>(l)))));
-    case TB_GETHOTIMAGELIST:
-      return static_cast<LRESULT>(HandleValue(t.hot));
-    case TB_GETTOOLTIPS:
-      return 0;
-    case TB_AUTOSIZE: {
-      HWND parent = GetParent(h);
-      RECT pr{0, 0, 0, 0};
-      if (parent) GetClientRect(parent, &pr);
-      LONG height = std::max<LONG>(t.buttonSize.cy, t.bitmapSize.cy + 7 + TextHeight(t)) + 4;
-      SetWindowPos(h, nullptr, 0, 0, pr.right, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
-      return 0;
-    }
-    case TB_CUSTOMIZE: {
-      if (t.customizing) return 0;
-      t.customizing = true;
-      Notify(h, t, TBN_BEGINADJUST, 0);
-      Customize session(h, tp);
-      if (tCustomize) tCustomize(session);
-      if (IsWindow(h)) Notify(h, t, TBN_ENDADJUST, 0);
-      t.customizing = false;
-      return 0;
-    }
+  auto t = table.Find(h);
+  if (!t) return DefWindowProc(h, msg, w, l);
+  if (msg == WM_NCDESTROY) {
+    table.Remove(h);
+    return 0;
   }
+  LRESULT result = 0;
+  if (ToolbarWindow(h, std::move(t)).Handle(msg, w, l, result)) return result;
   return DefWindowProc(h, msg, w, l);
 }
 
 }  // namespace
-
-ToolbarCustomizeDriver SetToolbarCustomizeDriver(ToolbarCustomizeDriver driver) {
-  return std::exchange(tCustomize, std::move(driver));
-}
 
 void RegisterToolbarClass() {
   RegisterSystemClass(TOOLBARCLASSNAME, CS_DBLCLKS, &ToolbarProc, nullptr,

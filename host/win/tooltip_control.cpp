@@ -128,17 +128,60 @@ Tool FromInfo(const TOOLINFO& info) {
   return tool;
 }
 
+void Paint(HWND h) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  RECT rc;
+  GetClientRect(h, &rc);
+  FillRect(dc, &rc, GetSysColorBrush(COLOR_INFOBK));
+  FrameRect(dc, &rc, GetSysColorBrush(COLOR_WINDOWFRAME));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
+  DrawTextW(dc, GetWindowTextW(h), &rc, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+  EndPaint(h, &ps);
+}
+
+std::vector<Tool>::iterator FindTool(Tooltip& t, const TOOLINFO* info) {
+  return std::find_if(t.tools.begin(), t.tools.end(), [&](const Tool& x) {
+    return info && x.hwnd == info->hwnd && x.id == info->uId;
+  });
+}
+
+// A window is subclassed once, however many of its tools relay its mouse.
+BOOL AddTool(HWND h, Tooltip& t, const TOOLINFO* info) {
+  if (!info || !IsWindow(info->hwnd)) return FALSE;
+  bool subclassed = std::any_of(t.tools.begin(), t.tools.end(), [&](const Tool& x) {
+    return x.hwnd == info->hwnd && (x.flags & TTF_SUBCLASS);
+  });
+  t.tools.push_back(FromInfo(*info));
+  if ((info->uFlags & TTF_SUBCLASS) && !subclassed) SubclassTool(h, info->hwnd);
+  return TRUE;
+}
+
+// The shown and pending tip keep pointing at their own tool.
+void DeleteTool(HWND h, Tooltip& t, const TOOLINFO* info) {
+  auto it = FindTool(t, info);
+  if (it == t.tools.end()) return;
+  int index = static_cast<int>(it - t.tools.begin());
+  if (t.shown == index || t.pending == index) Hide(h, t);
+  t.tools.erase(it);
+  if (t.shown > index) t.shown--;
+  if (t.pending > index) t.pending--;
+}
+
+// Only the initial delay is kept; a negative one is the default.
+void SetDelayTime(Tooltip& t, WPARAM which, LPARAM l) {
+  if (which != TTDT_INITIAL && which != 0) return;
+  WORD delay = LOWORD(static_cast<std::uintptr_t>(l));
+  t.delay = static_cast<UINT>(static_cast<std::int16_t>(delay) < 0 ? 500 : delay);
+}
+
 LRESULT TooltipProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   auto& table = Tooltips();
   if (msg == WM_NCCREATE) table.Create(h);
   auto tp = table.Find(h);
   if (!tp) return DefWindowProc(h, msg, w, l);
   Tooltip& t = *tp;
-  auto find = [&](const TOOLINFO* info) {
-    return std::find_if(t.tools.begin(), t.tools.end(), [&](const Tool& x) {
-      return info && x.hwnd == info->hwnd && x.id == info->uId;
-    });
-  };
   switch (msg) {
     case WM_NCDESTROY:
       table.Remove(h);
@@ -148,53 +191,24 @@ LRESULT TooltipProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_TIMER:
       if (w == kShowTimer) Show(h, t);
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
-      RECT rc;
-      GetClientRect(h, &rc);
-      FillRect(dc, &rc, GetSysColorBrush(COLOR_INFOBK));
-      FrameRect(dc, &rc, GetSysColorBrush(COLOR_WINDOWFRAME));
-      SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
-      DrawTextW(dc, GetWindowTextW(h), &rc, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
-      EndPaint(h, &ps);
+    case WM_PAINT:
+      Paint(h);
       return 0;
-    }
     case TTM_ACTIVATE:
       t.active = w != 0;
       if (!t.active) Hide(h, t);
       return 0;
     case TTM_SETDELAYTIME:
-      if (w == TTDT_INITIAL || w == 0)
-        t.delay =
-            static_cast<UINT>(static_cast<std::int16_t>(LOWORD(static_cast<std::uintptr_t>(l))) < 0
-                                  ? 500
-                                  : LOWORD(static_cast<std::uintptr_t>(l)));
+      SetDelayTime(t, w, l);
       return 0;
-    case TTM_ADDTOOLA: {
-      auto* info = reinterpret_cast<const TOOLINFO*>(l);
-      if (!info || !IsWindow(info->hwnd)) return FALSE;
-      bool subclassed = std::any_of(t.tools.begin(), t.tools.end(), [&](const Tool& x) {
-        return x.hwnd == info->hwnd && (x.flags & TTF_SUBCLASS);
-      });
-      t.tools.push_back(FromInfo(*info));
-      if ((info->uFlags & TTF_SUBCLASS) && !subclassed) SubclassTool(h, info->hwnd);
-      return TRUE;
-    }
-    case TTM_DELTOOLA: {
-      auto it = find(reinterpret_cast<const TOOLINFO*>(l));
-      if (it == t.tools.end()) return 0;
-      int index = static_cast<int>(it - t.tools.begin());
-      if (t.shown == index || t.pending == index) Hide(h, t);
-      t.tools.erase(it);
-      if (t.shown > index) t.shown--;
-      if (t.pending > index) t.pending--;
+    case TTM_ADDTOOLA:
+      return AddTool(h, t, reinterpret_cast<const TOOLINFO*>(l));
+    case TTM_DELTOOLA:
+      DeleteTool(h, t, reinterpret_cast<const TOOLINFO*>(l));
       return 0;
-    }
     case TTM_NEWTOOLRECTA: {
       auto* info = reinterpret_cast<const TOOLINFO*>(l);
-      auto it = find(info);
+      auto it = FindTool(t, info);
       if (it != t.tools.end()) it->rect = info->rect;
       return 0;
     }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -110,6 +111,7 @@ struct Queue {
 
 struct Desktop {
   std::recursive_mutex mutex;
+  // Looked up only through FindWindowPtr.
   std::unordered_map<std::uintptr_t, std::shared_ptr<Window>> windows;
   std::uintptr_t nextHandle = 0x10010;
   std::vector<HWND> topLevel;  // z-order, top first
@@ -136,7 +138,9 @@ struct Desktop {
 Desktop& D();
 using Lock = std::unique_lock<std::recursive_mutex>;
 
-// The one lookup of a window handle: null for a dead or foreign handle.
+// The one lookup of a window handle: null for a dead or foreign handle. It
+// takes the desktop's lock, which is recursive, so that code already under
+// the lock looks windows up through it too.
 std::shared_ptr<Window> FindWindowPtr(HWND hwnd);
 // The calling thread's queue, made on first use.
 std::shared_ptr<Queue> CurrentQueue();
@@ -161,6 +165,20 @@ POINT ClientOriginOnScreen(const Window& w);  // under the lock
 RECT WindowScreenRect(const Window& w);       // under the lock
 // Shown, with every ancestor shown and none minimised; under the lock.
 bool IsVisibleLocked(const Window& w);
+SIZE ClientSize(const Window& w);
+
+// The window tree and z-order, under the lock.
+std::vector<HWND>& SiblingList(Window& w);  // the parent's children or the top-level list
+void RemoveFrom(std::vector<HWND>& v, HWND h);
+// Places a top-level window at the top of its band (topmost or not).
+void PlaceTopLevelAtTop(Window& w);
+// Owned windows stay above their owner, as the platform keeps them.
+void RaiseOwned(HWND owner);
+
+// A class by name, under the lock: the module's own first; else, unless
+// `exactInstance`, a system, global or any other module's class.
+std::shared_ptr<WindowClass> FindClassLocked(std::string_view name, HINSTANCE instance,
+                                             bool exactInstance);
 
 // Messages: wakes a thread's loop.
 void Wake(Queue& q);
@@ -176,7 +194,7 @@ void AdvanceTimers(std::chrono::milliseconds by);
 void BroadcastToOtherProcesses(UINT msg, WPARAM wParam, LPARAM lParam);
 void StartBroadcastListener();
 
-// Desktop drawing (painting.cpp).
+// Window surfaces (painting.cpp).
 void EnsureSurface(Window& w);
 void ScrollSurface(Window& w, const RECT& area, int dx, int dy);
 

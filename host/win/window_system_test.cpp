@@ -1,4 +1,4 @@
-// Windows, classes, procedures, messages, timers, focus and input of the window system.
+// Windows, classes, procedures, messages and timers of the window system.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "host/win/clock.h"
+#include "host/win/window_recorder_testing.h"
 #include "host/win/window_testing.h"
 #include "platform/window.h"
 #include "tests/support/scoped_prefix.h"
@@ -16,6 +17,13 @@
 namespace {
 
 using host::win::PumpMessages;
+using host::win::testing::ExpectedMessage;
+using host::win::testing::LoggedMessage;
+using host::win::testing::MatchesSequence;
+using host::win::testing::Messages;
+using host::win::testing::MessagesOf;
+using host::win::testing::Recorder;
+using host::win::testing::VirtualClock;
 
 // Registered messages and the broadcast channel live under the prefix: keep
 // them out of the user's own.
@@ -28,56 +36,6 @@ class PrefixEnvironment : public ::testing::Environment {
   std::unique_ptr<testing_support::ScopedPrefix> prefix_;
 };
 const auto* const kPrefixEnvironment = ::testing::AddGlobalTestEnvironment(new PrefixEnvironment);
-
-// A window class whose procedure records every message it sees and answers
-// from a table of canned results.
-class Recorder {
- public:
-  explicit Recorder(const char* className, UINT style = 0) : name_(className) {
-    binding_ = {this, &Recorder::Thunk};
-    proc_ = BindWndProc(&binding_);
-    WNDCLASS wc;
-    wc.style = style;
-    wc.lpfnWndProc = proc_;
-    wc.lpszClassName = className;
-    wc.hbrBackground = HandleFromValue<HBRUSH>(6);  // COLOR_WINDOW + 1
-    atom_ = RegisterClass(&wc);
-  }
-  ~Recorder() {
-    UnregisterClass(name_, nullptr);
-    UnbindWndProc(proc_);
-  }
-  HWND Create(DWORD style, HWND parent = nullptr, RECT r = {10, 10, 110, 110}, DWORD ex = 0,
-              void* param = nullptr) {
-    return CreateWindowEx(ex, name_, "", style, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                          parent, nullptr, nullptr, param);
-  }
-  // Messages of interest, in order, as (window, message).
-  std::vector<std::pair<HWND, UINT>> log;
-  std::map<UINT, LRESULT> answers;
-  std::function<void(HWND, UINT, WPARAM, LPARAM)> onMessage;
-  std::set<UINT> watched;  // empty: all
-  ATOM atom_ = 0;
-  WNDPROC proc_ = nullptr;
-
- private:
-  static LRESULT Thunk(void* self, HWND h, UINT m, WPARAM w, LPARAM l) {
-    auto* r = static_cast<Recorder*>(self);
-    if (r->watched.empty() || r->watched.count(m)) r->log.emplace_back(h, m);
-    if (r->onMessage) r->onMessage(h, m, w, l);
-    if (auto it = r->answers.find(m); it != r->answers.end()) return it->second;
-    return DefWindowProc(h, m, w, l);
-  }
-  const char* name_;
-  WndProcBinding binding_;
-};
-
-std::vector<UINT> Messages(const Recorder& r, HWND h = nullptr) {
-  std::vector<UINT> out;
-  for (auto& [w, m] : r.log)
-    if (!h || w == h) out.push_back(m);
-  return out;
-}
 
 TEST(WindowClasses, RegisterTwiceUnregisterWithWindowsAndUnknown) {
   Recorder r("ClassRules");
@@ -112,10 +70,12 @@ TEST(WindowCreation, CreationMessagesCarryTheParameterAndNcCreateCanRefuse) {
   HWND h = r.Create(WS_POPUP, nullptr, {0, 0, 50, 40}, 0, &marker);
   ASSERT_TRUE(h);
   EXPECT_EQ(seen, &marker);
-  auto msgs = Messages(r, h);
-  ASSERT_GE(msgs.size(), 2u);
-  EXPECT_EQ(msgs[0], WM_NCCREATE);
-  EXPECT_EQ(msgs[1], WM_CREATE);
+  EXPECT_TRUE(MatchesSequence(MessagesOf(r.log, h), {
+                                                        {"WM_NCCREATE", h, WM_NCCREATE, 0},
+                                                        {"WM_CREATE", h, WM_CREATE, 0},
+                                                        {"WM_SIZE", h, WM_SIZE, SIZE_RESTORED},
+                                                        {"WM_MOVE", h, WM_MOVE, 0},
+                                                    }));
   DestroyWindow(h);
 
   r.answers[WM_NCCREATE] = FALSE;
@@ -124,7 +84,7 @@ TEST(WindowCreation, CreationMessagesCarryTheParameterAndNcCreateCanRefuse) {
   r.answers.erase(WM_NCCREATE);
   r.answers[WM_CREATE] = -1;
   EXPECT_EQ(r.Create(WS_POPUP), nullptr);
-  for (auto& [w, m] : r.log) EXPECT_FALSE(IsWindow(w));
+  for (auto& m : r.log) EXPECT_FALSE(IsWindow(m.hwnd));
 }
 
 TEST(WindowDestruction, DestroyReachesParentBeforeChildrenAndKillsTheTree) {
@@ -141,11 +101,16 @@ TEST(WindowDestruction, DestroyReachesParentBeforeChildrenAndKillsTheTree) {
   };
   ASSERT_TRUE(top && child && grandchild && owned);
   ASSERT_TRUE(DestroyWindow(top));
-  std::vector<std::pair<HWND, UINT>> expected = {
-      {owned, WM_DESTROY},   {owned, WM_NCDESTROY},    {top, WM_DESTROY},
-      {child, WM_DESTROY},   {grandchild, WM_DESTROY}, {grandchild, WM_NCDESTROY},
-      {child, WM_NCDESTROY}, {top, WM_NCDESTROY}};
-  EXPECT_EQ(r.log, expected);
+  EXPECT_TRUE(MatchesSequence(r.log, {
+                                         {"owned WM_DESTROY", owned, WM_DESTROY, 0},
+                                         {"owned WM_NCDESTROY", owned, WM_NCDESTROY, 0},
+                                         {"top WM_DESTROY", top, WM_DESTROY, 0},
+                                         {"child WM_DESTROY", child, WM_DESTROY, 0},
+                                         {"grandchild WM_DESTROY", grandchild, WM_DESTROY, 0},
+                                         {"grandchild WM_NCDESTROY", grandchild, WM_NCDESTROY, 0},
+                                         {"child WM_NCDESTROY", child, WM_NCDESTROY, 0},
+                                         {"top WM_NCDESTROY", top, WM_NCDESTROY, 0},
+                                     }));
   EXPECT_TRUE(treeAliveDuringDestroy);
   for (HWND h : {top, child, grandchild, owned}) EXPECT_FALSE(IsWindow(h));
 }
@@ -227,7 +192,10 @@ TEST(Subclassing, ChainOfTwoHooksOrderAndUnhookOnDestroy) {
   EXPECT_EQ(SendMessage(h, WM_USER + 1, 0, 0), 102);
   SendMessage(h, 230520023u, 23, 0);  // above 16 bits
   EXPECT_EQ((std::vector<std::string>{"second", "first", "second", "first"}), trace);
-  EXPECT_EQ(Messages(r, h), (std::vector<UINT>{WM_USER + 1, 230520023u}));
+  EXPECT_TRUE(MatchesSequence(MessagesOf(r.log, h), {
+                                                        {"WM_USER + 1", h, WM_USER + 1, 0},
+                                                        {"above 16 bits", h, 230520023u, 23},
+                                                    }));
   trace.clear();
   DestroyWindow(h);
   EXPECT_EQ((std::vector<std::string>{"second", "first"}), trace);
@@ -378,7 +346,11 @@ TEST(Messages, PostedInOrderWideNumbersAndQuit) {
     DispatchMessage(&m);
   }
   EXPECT_EQ(got, (std::vector<UINT>{WM_USER + 5, 230520022u, WM_APP}));
-  EXPECT_EQ(Messages(r, h), (std::vector<UINT>{230520022u, WM_USER + 5, 230520022u}));
+  EXPECT_TRUE(MatchesSequence(MessagesOf(r.log, h), {
+                                                        {"sent at once", h, 230520022u, 0},
+                                                        {"posted first", h, WM_USER + 5, 1},
+                                                        {"posted second", h, 230520022u, 2},
+                                                    }));
   PostQuitMessage(4);
   EXPECT_EQ(GetMessage(&m, nullptr, 0, 0), FALSE);
   EXPECT_EQ(m.wParam, 4u);
@@ -545,31 +517,6 @@ TEST(Messages, NotifyAcrossThreadsReturnsAtOnceAndAThreadEndReleasesItsWindows) 
   EXPECT_EQ(SendMessage(theirs, WM_USER, 0, 0), 0);  // no owner thread to wait for
 }
 
-TEST(Input, KeysBecomeCharactersThroughTranslateMessage) {
-  Recorder r("Keys");
-  r.watched = {WM_KEYDOWN, WM_KEYUP, WM_CHAR};
-  std::u16string typed;
-  r.onMessage = [&](HWND, UINT m, WPARAM w, LPARAM) {
-    if (m == WM_CHAR) typed += static_cast<char16_t>(w);
-  };
-  HWND h = r.Create(WS_POPUP | WS_VISIBLE);
-  SetFocus(h);
-  keybd_event(VK_SHIFT, 0, 0, 0);
-  host::win::PressKey('A');
-  keybd_event(VK_SHIFT, 0, KEYEVENTF_KEYUP, 0);
-  host::win::PressKey('B');
-  host::win::PressKey(VK_RETURN);
-  host::win::PressKey(VK_LEFT);  // no character
-  PumpMessages();
-  EXPECT_EQ(typed, u"Ab\r");
-  auto msgs = Messages(r, h);
-  // The character arrives between its key's down and up.
-  ASSERT_GE(msgs.size(), 3u);
-  EXPECT_EQ(std::vector<UINT>(msgs.begin() + 1, msgs.begin() + 4),
-            (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYUP}));
-  DestroyWindow(h);
-}
-
 TEST(Messages, BroadcastReachesTopLevelWindowsOnly) {
   Recorder r("Broadcast");
   r.watched = {WM_USER + 6};
@@ -630,14 +577,6 @@ TEST(WindowData, UserDataExtraBytesAndStyles) {
   UnregisterClass("WithExtra", nullptr);
 }
 
-class VirtualClock : public ::testing::Test {
- protected:
-  void SetUp() override {
-    host::UseVirtualClock(host::WallTime{} + std::chrono::hours(24 * 365 * 30));
-  }
-  void TearDown() override { host::UseRealClock(); }
-};
-
 std::vector<std::string>* gTimerTrace;
 void ThreadTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
   gTimerTrace->push_back("thread" + std::to_string(id > 0));
@@ -680,127 +619,6 @@ TEST_F(VirtualClock, AdvanceFiresExactlyTheDueTimersInOrder) {
   DestroyWindow(h);
   host::win::AdvanceTimers(std::chrono::milliseconds(500));
   EXPECT_EQ(trace.size(), 1u);
-}
-
-TEST_F(VirtualClock, DoubleClickNeedsTheClassStyleAndTheInterval) {
-  Recorder dbl("DblClass", CS_DBLCLKS), plain("PlainClass");
-  for (auto* r : {&dbl, &plain}) r->watched = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK};
-  HWND a = dbl.Create(WS_POPUP | WS_VISIBLE, nullptr, {300, 300, 400, 400});
-  HWND b = plain.Create(WS_POPUP | WS_VISIBLE, nullptr, {500, 300, 600, 400});
-  host::win::ClickAt(350, 350);
-  host::win::ClickAt(350, 350);
-  for (int i = 0; i < 3; ++i) host::win::ClickAt(550, 350);
-  PumpMessages();
-  EXPECT_EQ(Messages(dbl, a),
-            (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
-  auto plainMsgs = Messages(plain, b);
-  EXPECT_EQ(plainMsgs.size(), 6u);
-  EXPECT_EQ(std::count(plainMsgs.begin(), plainMsgs.end(), WM_LBUTTONDBLCLK), 0);
-  dbl.log.clear();
-  host::win::ClickAt(350, 350);
-  host::AdvanceClock(std::chrono::milliseconds(600));
-  host::win::ClickAt(350, 350);
-  PumpMessages();
-  EXPECT_EQ(std::count(dbl.log.begin(), dbl.log.end(), std::make_pair(a, WM_LBUTTONDBLCLK)), 0);
-  DestroyWindow(a);
-  DestroyWindow(b);
-}
-
-TEST(Focus, SetFocusActivationAndForeground) {
-  Recorder r("Focus");
-  r.watched = {WM_SETFOCUS, WM_KILLFOCUS, WM_ACTIVATE};
-  HWND top1 = r.Create(WS_POPUP | WS_VISIBLE), top2 = r.Create(WS_POPUP | WS_VISIBLE);
-  HWND edit1 = r.Create(WS_CHILD | WS_VISIBLE, top1);
-  HWND edit2 = r.Create(WS_CHILD | WS_VISIBLE, top2);
-  SetFocus(edit1);
-  EXPECT_EQ(GetFocus(), edit1);
-  EXPECT_EQ(GetActiveWindow(), top1);
-  EXPECT_EQ(GetForegroundWindow(), top1);
-  r.log.clear();
-  SetFocus(edit2);
-  std::vector<std::pair<HWND, UINT>> expected = {{top1, WM_ACTIVATE},   {top2, WM_ACTIVATE},
-                                                 {edit1, WM_KILLFOCUS}, {top2, WM_SETFOCUS},
-                                                 {top2, WM_KILLFOCUS},  {edit2, WM_SETFOCUS}};
-  EXPECT_EQ(r.log, expected);
-  EXPECT_EQ(GetForegroundWindow(), top2);
-  EXPECT_TRUE(SetForegroundWindow(top1));
-  EXPECT_EQ(GetForegroundWindow(), top1);
-  DestroyWindow(top2);
-  EXPECT_NE(GetFocus(), edit2);
-  EXPECT_EQ(SetCapture(top1), nullptr);
-  EXPECT_EQ(GetCapture(), top1);
-  DestroyWindow(top1);
-  EXPECT_EQ(GetCapture(), nullptr);
-  EXPECT_EQ(GetForegroundWindow(), nullptr);
-}
-
-TEST(Tracking, CaptionDragMovesAndBorderDragSizesWithinTheLimits) {
-  Recorder r("Tracking");
-  r.watched = {WM_SIZING, WM_GETMINMAXINFO, WM_SIZE, WM_MOVE};
-  r.onMessage = [](HWND, UINT m, WPARAM, LPARAM l) {
-    if (m == WM_GETMINMAXINFO) {
-      auto* mmi = reinterpret_cast<MINMAXINFO*>(l);
-      mmi->ptMinTrackSize = POINT{60, 60};
-      mmi->ptMaxTrackSize = POINT{600, 400};
-    }
-  };
-  HWND h =
-      r.Create(WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_VISIBLE, nullptr, {100, 100, 300, 300});
-  PumpMessages();
-  host::win::MoveMouseTo(200, 110);  // caption
-  host::win::MouseButton(WM_LBUTTONDOWN, true);
-  PumpMessages();
-  host::win::MoveMouseTo(250, 150);
-  host::win::MouseButton(WM_LBUTTONDOWN, false);
-  PumpMessages();
-  RECT rc;
-  GetWindowRect(h, &rc);
-  EXPECT_EQ(rc, (RECT{150, 140, 350, 340}));
-  r.log.clear();
-  host::win::MoveMouseTo(348, 338);  // bottom-right corner
-  host::win::MouseButton(WM_LBUTTONDOWN, true);
-  PumpMessages();
-  host::win::MoveMouseTo(1000, 1000);
-  host::win::MouseButton(WM_LBUTTONDOWN, false);
-  PumpMessages();
-  GetWindowRect(h, &rc);
-  EXPECT_EQ(rc, (RECT{150, 140, 750, 540}));
-  auto msgs = Messages(r, h);
-  EXPECT_EQ(std::vector<UINT>(msgs.begin(), msgs.begin() + 3),
-            (std::vector<UINT>{WM_GETMINMAXINFO, WM_SIZING, WM_SIZE}));
-  DestroyWindow(h);
-}
-
-// A window that starts moving or sizing itself from a click in its client
-// area, by WM_SYSCOMMAND, as the note window does.
-TEST(Tracking, SysCommandFromAClickMovesOrSizes) {
-  struct Case {
-    const char* name;
-    WPARAM command;
-    RECT expected;
-  } cases[] = {{"SC_MOVE", SC_MOVE, {130, 120, 230, 220}},
-               {"SC_SIZE", SC_SIZE, {100, 100, 230, 220}}};
-  for (auto& c : cases) {
-    Recorder r("SysCommandTrack");
-    r.watched = {WM_SIZING, WM_SIZE};
-    r.onMessage = [&](HWND h, UINT m, WPARAM, LPARAM l) {
-      if (m == WM_LBUTTONDOWN) SendMessage(h, WM_SYSCOMMAND, c.command, l);
-    };
-    HWND h = r.Create(WS_POPUP | WS_VISIBLE, nullptr, {100, 100, 200, 200});
-    PumpMessages();
-    host::win::MoveMouseTo(150, 150);
-    host::win::MouseButton(WM_LBUTTONDOWN, true);
-    PumpMessages();
-    host::win::MoveMouseTo(180, 170);
-    host::win::MouseButton(WM_LBUTTONDOWN, false);
-    PumpMessages();
-    RECT rc;
-    GetWindowRect(h, &rc);
-    EXPECT_EQ(rc, c.expected) << c.name;
-    bool sized = std::count(r.log.begin(), r.log.end(), std::make_pair(h, WM_SIZING)) > 0;
-    EXPECT_EQ(sized, c.command == SC_SIZE) << c.name;
-    DestroyWindow(h);
-  }
 }
 
 TEST(RegisteredMessages, OneNameOneNumber) {
