@@ -50,6 +50,10 @@ bool IsPreformattedTag(std::u16string_view t) {
   return In(t, {u"pre", u"textarea", u"listing", u"xmp", u"plaintext"});
 }
 
+bool IsOutsideTextTag(std::u16string_view t) {
+  return IsHiddenTag(t) || In(t, {u"textarea", u"select"});
+}
+
 std::uint16_t ComputeTagFlags(std::u16string_view t, Namespace ns) {
   if (ns != Namespace::Html) return 0;
   std::uint16_t f = 0;
@@ -59,6 +63,7 @@ std::uint16_t ComputeTagFlags(std::u16string_view t, Namespace ns) {
   if (IsTableStructureTag(t)) f |= kTagTableStructure;
   if (IsHiddenTag(t)) f |= kTagHidden;
   if (IsPreformattedTag(t)) f |= kTagPreformatted;
+  if (IsOutsideTextTag(t)) f |= kTagOutsideText;
   return f;
 }
 

@@ -296,6 +296,9 @@ TEST(TextModel, Text) {
       {"<pre>a  b\nc</pre>", u"a  b\r\nc"},
       {"<b>bo</b>ld <i> it </i> x", u"bold it x"},
       {"<table><tr><td>1</td><td>2</td></tr></table>", u"1\r\n2"},
+      // Form fields hold the control's text, not the page's.
+      {"a <textarea>t</textarea> b", u"a b"},
+      {"a<select><option>o</option></select>b", u"ab"},
   };
   for (const Case& c : cases) {
     Page p = Page::Load(std::string("<body>") + c.html, u"file:///t.html");
@@ -338,6 +341,29 @@ TEST(TextRange, FindText) {
   ASSERT_TRUE(r->findText(u"fox", 0, 0));
   ComPtr<IHTMLTxtRange> all = BodyRange(p);
   EXPECT_EQ(r->compareEndPoints(u"EndToEnd", all.Get()), 0);
+}
+
+// A range ends after its last character and starts before its first; only
+// the body's own range takes in what lies around the text.
+TEST(TextRange, EndsAtItsCharacters) {
+  struct Case {
+    const char* body;
+    std::u16string find, html;
+  } cases[] = {
+      {"<script>a</script>The quick fox <script>b</script>", u"The quick fox", u"The quick fox"},
+      {"<p>one</p><p>The fox</p><!-- c --> ", u"fox", u"fox"},
+      {"<p>The fox<br></p>", u"fox", u"fox"},
+  };
+  for (const Case& c : cases) {
+    Page p = Page::Load(std::string("<body>") + c.body, u"file:///e.html");
+    ComPtr<IHTMLTxtRange> r = BodyRange(p);
+    EXPECT_EQ(r->get_htmlText(), p.BodyHtml()) << c.body;
+    ASSERT_TRUE(r->findText(c.find, 0, 0)) << c.body;
+    EXPECT_EQ(r->get_htmlText(), c.html) << c.body;
+    // Taking the body's start keeps what lies before the text.
+    r->setEndPoint(u"StartToStart", BodyRange(p).Get());
+    EXPECT_EQ(r->get_htmlText().substr(0, 8), p.BodyHtml().substr(0, 8)) << c.body;
+  }
 }
 
 TEST(TextRange, Bookmarks) {
@@ -671,7 +697,7 @@ TEST(TextRange, PutTextAndPasteHtmlReplaceTheRange) {
       {"The qu<b>ick</b> fox", 6, 12, false, u"X", u"The qu<B>X</B>x"},
       {"The qu<b>ick</b> fox", 4, 6, true, u"<i>QU</i>", u"The <I>QU</I><B>ick</B> fox"},
       {"<p>one</p><p>two</p>", 1, 6, false, u"", u"<P>o</P><P>wo</P>"},
-      {"<p>one</p><p>two</p>", 0, 8, false, u"a\r\nb", u"a<BR>b"},
+      {"<p>one</p><p>two</p>", 0, 8, false, u"a\r\nb", u"<P>a<BR>b</P><P></P>"},
       {"a &amp; b", 2, 3, true, u"&lt;&gt;", u"a &lt;&gt; b"},
       {"abc", 3, 3, true, u"<b>d</b>", u"abc<B>d</B>"},
       {"abc", 0, 0, false, u"z", u"zabc"},
