@@ -18,8 +18,9 @@ bool IsVoidTag(std::u16string_view t) {
 }
 
 bool IsRawTextTag(std::u16string_view t) {
-  return In(t, {u"script", u"style", u"xmp", u"iframe", u"noembed", u"noframes", u"plaintext",
-                u"noscript"});
+  // NOSCRIPT is not among them: the parser reads its content as elements
+  // (as a browser without scripts would), so it must be written as elements.
+  return In(t, {u"script", u"style", u"xmp", u"iframe", u"noembed", u"noframes", u"plaintext"});
 }
 
 bool IsBlockTag(std::u16string_view t) {

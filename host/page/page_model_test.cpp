@@ -12,6 +12,7 @@ namespace {
 
 using testing::Corpus;
 using testing::CorpusNames;
+using testing::Dump;
 using testing::StripLineBreaks;
 using testing::StripTags;
 
@@ -25,27 +26,6 @@ ComPtr<IHTMLTxtRange> RangeAt(const Page& p, std::size_t s, std::size_t e) {
   ComPtr<IHTMLTxtRange> d = r->duplicate();
   p.Select(s, e);
   return p.document()->get_selection()->createRange().Query<IHTMLTxtRange>();
-}
-
-// A structural dump that also shows how text is split into nodes; text as
-// the serializer writes it.
-std::u16string Dump(const Node* root) {
-  std::u16string out;
-  for (const Node* n = root->first(); n; n = n->NextInOrder(root)) {
-    out += std::u16string(Depth(n), u' ');
-    if (n->IsElement()) {
-      out += u"<" + n->tag();
-      for (const Attr& a : n->attrs()) out += u" " + a.name + u"=" + a.value;
-      out += u">";
-    } else if (n->IsText()) {
-      out += u"#";
-      AppendText(n, 0, n->data().size(), out);
-    } else {
-      out += u"!" + n->data();
-    }
-    out += u"\n";
-  }
-  return out;
 }
 
 std::u16string NoSpace(const std::u16string& s) {
@@ -259,6 +239,23 @@ TEST(MarkingWalk, WorkedExamples) {
     EXPECT_EQ(w.rewritten, c.result) << c.body;
     EXPECT_EQ(p.BodyHtml(), c.result) << c.body;
   }
+}
+
+// Parse, write, parse: the same tree, for pages that try to break out of
+// where their text belongs.
+TEST(Serializer, RoundTripKeepsTheTreeOfHostilePages) {
+  for (const testing::Fixture& f : testing::HostileFixtures()) {
+    Page p = Page::Load("<body>" + f.html, u"file:///h.html");
+    std::u16string h = p.BodyHtml();
+    Page q = Page::Load(Utf16ToUtf8(u"<body>" + h), u"file:///h.html", "text/html; charset=utf-8");
+    EXPECT_EQ(Dump(q.model().body()), Dump(p.model().body())) << f.name;
+    EXPECT_EQ(q.BodyHtml(), h) << f.name;
+  }
+  // What the escaped NOSCRIPT held stays text after a second parse.
+  Page p = Page::Load("<body>" + testing::HostileFixtures()[0].html, u"file:///h.html");
+  Page q = Page::Load(Utf16ToUtf8(u"<body>" + p.BodyHtml()), u"file:///h.html",
+                      "text/html; charset=utf-8");
+  EXPECT_EQ(q.document3()->getElementsByTagName(u"img")->get_length(), 0);
 }
 
 TEST(Serializer, Forms) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/page/page.h"
+#include "host/page/serializer.h"
 
 namespace page::testing {
 
@@ -38,6 +39,67 @@ inline std::string Corpus(const std::string& name) {
   if (bytes.empty())
     ADD_FAILURE() << "missing corpus file " << path << " (set MARGINO_TEST_SOURCE_DIR)";
   return bytes;
+}
+
+// A structural dump that also shows how text is split into nodes; text as
+// the serializer writes it.
+inline std::u16string Dump(const Node* root) {
+  std::u16string out;
+  for (const Node* n = root->first(); n; n = n->NextInOrder(root)) {
+    out += std::u16string(Depth(n), u' ');
+    if (n->IsElement()) {
+      out += u"<" + n->tag();
+      for (const Attr& a : n->attrs()) out += u" " + a.name + u"=" + a.value;
+      out += u">";
+    } else if (n->IsText()) {
+      out += u"#";
+      AppendText(n, 0, n->data().size(), out);
+    } else {
+      out += u"!" + n->data();
+    }
+    out += u"\n";
+  }
+  return out;
+}
+
+struct Fixture {
+  const char* name;
+  std::string html;
+};
+
+// Bodies that try to break out of where their text belongs: markup hidden in
+// raw text, end tags of other elements, comments and form fields holding
+// brackets, elements the parser moves.
+inline const std::vector<Fixture>& HostileFixtures() {
+  static const std::vector<Fixture> fixtures = {
+      {"noscript_escape",
+       "<p>before</p><noscript>&lt;/noscript&gt;&lt;img src=x onerror=alert(1)&gt;</noscript>"
+       "<p>after</p>"},
+      {"noscript_elements",
+       "<p>a</p><noscript><p>no <b>script</b></p><style>x{}</style>"
+       "</noscript><p>b</p>"},
+      {"script_near_end_tag",
+       "<p>one</p><script>s = \"</scriptx>\"; if (a < b && c > d) {}\n// <!-- x\n</script>"
+       "<p>two</p>"},
+      {"style_brackets", "<style>p > b { x: '<' }\n</style><p>styled text</p>"},
+      {"comments",
+       "<p>a<!-- > -->b<!-- < -- -->c<!---->d<!-- x\ny -->e</p><?php echo 1 ?>"
+       "<p>f</p>"},
+      {"xmp_markup", "<p>x</p><xmp><b>not bold</b> &amp; a\nline</xmp><p>y</p>"},
+      {"iframe_noembed_noframes",
+       "<p>a</p><iframe>&lt;b&gt;<i>x</i></iframe><noembed><b>n</b></noembed>"
+       "<noframes><p>f</p></noframes><p>b</p>"},
+      {"textarea_markup", "<p>t</p><textarea>&lt;/textarea&gt;<b>x</b>\nline</textarea><p>u</p>"},
+      {"title_in_body", "<p>t</p><title>&lt;/title&gt;<b></title><p>u</p>"},
+      {"select_options", "<p>pick <select><option>one<option>two &lt; three</select> now</p>"},
+      {"pre_and_listing", "<pre>\n\nkept</pre><listing>\nl</listing><textarea>\nta</textarea>"},
+      {"foreign",
+       "<p>m</p><svg><style><b>s</b></style><text>&lt;t</text></svg>"
+       "<math><mi>&lt;</mi></math><p>n</p>"},
+      {"table_text", "<table><tr><td>c1</td><td>c2</td></tr></table><p>after</p>"},
+      {"plaintext_last", "<p>before</p><div><plaintext>raw <b>text</b></plaintext>\n</div>"},
+  };
+  return fixtures;
 }
 
 // The tag remover of the marking algorithm: a nesting counter on '<' and '>'.

@@ -154,8 +154,18 @@ bool InPreformatted(const Node* n) {
   return false;
 }
 
+namespace {
+// Once PLAINTEXT starts, the parser reads the rest of the page as its text: no
+// end tag may follow it, not even those of the elements it ends.
+bool EndsInPlaintext(const Node* e) {
+  for (const Node* n = e; n; n = n->last())
+    if (n->IsElement() && n->ns() == Namespace::Html && n->tag() == u"plaintext") return true;
+  return false;
+}
+}  // namespace
+
 void AppendEndTag(const Node* e, std::u16string& out) {
-  if (HasTagFlag(e, kTagVoid)) return;
+  if (HasTagFlag(e, kTagVoid) || EndsInPlaintext(e)) return;
   out += u"</";
   if (e->known())
     AppendUpper(e->tag(), out);
