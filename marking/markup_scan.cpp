@@ -90,6 +90,9 @@ MarkupPiece MarkupScanner::Next() {
   std::u16string lower(written);
   for (char16_t& c : lower) c = Lower(c);
   const std::u16string_view name = lower;
+  // The parser drops a line feed right after these start tags, so the one
+  // written there belongs to the tag.
+  if (OneOf(name, {u"pre", u"listing", u"textarea"}) && h_.substr(i_, 5) == u"&#10;") i_ += 5;
   if (OneOf(name, {u"script", u"style", u"iframe", u"noembed", u"noframes"})) {
     contentKind_ = MarkupPiece::Hidden;
     contentEnd_ = RawContentEnd(h_, i_, name);

@@ -63,6 +63,7 @@ TEST(StripTags, LeavesOutCommentsScriptsStylesAndFormFields) {
       {"plaintext runs to the end", u"x<PLAINTEXT>a</PLAINTEXT>", u"xa</PLAINTEXT>"},
       {"unterminated script", u"a<SCRIPT>b<", u"a"},
       {"a > outside a tag is text", u"<P>a > b</P>", u"a > b"},
+      {"the line feed a PRE drops", u"<PRE>&#10;&#10;x</PRE><PRE>y</PRE>", u"&#10;xy"},
   };
   for (const auto& c : cases) EXPECT_EQ(StripTags(c.html), c.text) << c.name;
 }

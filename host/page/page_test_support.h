@@ -1,4 +1,4 @@
-// Helpers shared by the page model's tests: corpus access, the marking walk as a reference.
+// Helpers shared by the page model's tests and those driving it: corpus, fixtures, tree dumps.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -102,7 +102,9 @@ inline const std::vector<Fixture>& HostileFixtures() {
   return fixtures;
 }
 
-// The tag remover of the marking algorithm: a nesting counter on '<' and '>'.
+// A tag remover by a nesting counter on '<' and '>', for the slice contract of
+// ranges (the marking's own remover, which also knows comments and raw text,
+// is tested with the marking).
 inline std::u16string StripTags(std::u16string s) {
   for (;;) {
     std::size_t lt = s.find(u'<');
@@ -128,80 +130,6 @@ inline std::u16string StripLineBreaks(std::u16string s) {
   for (char16_t c : s)
     if (c != u'\r' && c != u'\n') r += c;
   return r;
-}
-
-struct WalkResult {
-  std::size_t S = 0, L = 0;
-  std::u16string H, rewritten;
-};
-
-// The rewriting walk of the marking algorithm, over this model's interfaces.
-inline WalkResult WrapRangeInTags(const std::u16string& open, const std::u16string& close,
-                                  IHTMLTxtRange* R, bool paste = true) {
-  WalkResult w;
-  w.L = StripLineBreaks(StripTags(R->get_htmlText())).size();
-  ComPtr<IHTMLTxtRange> D = R->duplicate();
-  ComPtr<IHTMLElement> E = R->parentElement(), P;
-  do {
-    P = E;
-    E = P->get_parentElement();
-  } while (P->get_tagName() != u"BODY");
-  D->moveToElementText(P.Get());
-  w.H = StripLineBreaks(D->get_htmlText());
-  R->setEndPoint(u"StartToStart", D.Get());
-  std::size_t M = StripLineBreaks(StripTags(R->get_htmlText())).size();
-  w.S = M - w.L + 1;
-  const std::u16string& H = w.H;
-  std::u16string out;
-  std::size_t pos = 1, depth = 0;
-  bool inside = false, reopen = false, done = false;
-  std::size_t i = 0;
-  for (; i < H.size() && !done; ++i) {
-    char16_t c = H[i];
-    if (c == u'<') {
-      ++depth;
-      if (inside) {
-        if (reopen) {
-          reopen = false;
-        } else {
-          out += close;
-          if (pos == w.S + w.L) {
-            inside = false;
-            done = true;
-          }
-        }
-      }
-    } else if (c == u'>') {
-      if (depth > 0) {
-        --depth;
-        if (inside && depth == 0) reopen = true;
-      }
-    } else if (depth == 0) {
-      if (pos == w.S) {
-        out += open;
-        inside = true;
-      } else if (pos == w.S + w.L) {
-        out += close;
-        inside = false;
-        done = true;
-      }
-      ++pos;
-      if (reopen) {
-        reopen = false;
-        out += open;
-      }
-    }
-    out += c;
-  }
-  out.append(H, i, std::u16string::npos);
-  // A stretch still open at the end of the body is closed there.
-  if (inside && !done) out += close;
-  w.rewritten = out;
-  if (paste) {
-    D->put_text(u"");
-    D->pasteHTML(out);
-  }
-  return w;
 }
 
 }  // namespace page::testing

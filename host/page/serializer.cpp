@@ -272,13 +272,23 @@ std::u16string SerializeBetween(DomPoint s, DomPoint e) {
   for (Node* n = s.node; n != ca; n = n->parent())
     if (n->IsElement()) opens.push_back(n);
   for (auto it = opens.rbegin(); it != opens.rend(); ++it) {
-    // A partially covered element: its tag without the doubled line feed.
+    // A partially covered element: its tag without the doubled line feed,
+    // which is written below only if what follows starts with a line feed.
     AppendStartTag(*it, out);
     if (StartsWithLineFeed(*it)) out.resize(out.size() - 5);
   }
+  // As in a whole element's markup, a line feed right after a PRE's start tag
+  // is written twice, since the parser drops the first.
+  const std::size_t afterOpens = out.size();
+  const bool doubleLineFeed = !opens.empty() && IsPreTag(opens.front());
+  auto finish = [&]() {
+    if (doubleLineFeed && out.compare(afterOpens, 5, u"&#10;") == 0)
+      out.insert(afterOpens, u"&#10;");
+    return out;
+  };
   if (s.node == e.node && s.node->IsText()) {
     AppendText(s.node, s.offset, e.offset, out);
-    return out;
+    return finish();
   }
   Node* parent;
   Node* next;
@@ -298,7 +308,7 @@ std::u16string SerializeBetween(DomPoint s, DomPoint e) {
   }
   for (Node* n = e.node; n != ca; n = n->parent())
     if (n->IsElement()) AppendEndTag(n, out);
-  return out;
+  return finish();
 }
 
 }  // namespace page
