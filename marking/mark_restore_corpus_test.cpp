@@ -238,21 +238,27 @@ TEST_F(MarkRestoreCorpus, HostileFixtures) {
 }
 
 // Every page is a separate visit; under the sanitizers a whole run over many
-// pages is slow, so 40 pages spread evenly over the sorted list are marked,
-// half of them with scripts, styles or form fields (MARGINO_ALL_DOCS marks all).
+// pages is slow, so 40 pages of at most 100 KB spread evenly over the sorted
+// list are marked, three quarters of them with comments, scripts, styles or
+// form fields in the body (MARGINO_ALL_DOCS marks every page).
 TEST_F(MarkRestoreCorpus, InstalledDocumentation) {
   std::vector<std::string> all = InstalledDocs();
   const std::size_t kPages = std::getenv("MARGINO_ALL_DOCS") ? all.size() : 40;
+  constexpr std::uintmax_t kMaxBytes = 100 * 1024;
   if (all.empty()) GTEST_SKIP() << "no HTML documentation installed";
+  // Pages whose body holds comments, scripts, styles or form fields first.
   std::vector<std::string> withCode, plain;
+  const bool everything = std::getenv("MARGINO_ALL_DOCS") != nullptr;
   for (const std::string& f : all) {
+    if (!everything && std::filesystem::file_size(f) > kMaxBytes) continue;
     const std::string bytes = page::testing::ReadFile(f);
     std::string lower(bytes.size(), ' ');
     std::transform(bytes.begin(), bytes.end(), lower.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-    bool code = lower.find("<script") != std::string::npos ||
-                lower.find("<style") != std::string::npos ||
-                lower.find("<textarea") != std::string::npos;
+    const std::size_t body = std::min(lower.find("<body"), lower.size());
+    bool code = false;
+    for (const char* tag : {"<!--", "<script", "<style", "<textarea", "<select", "<noscript"})
+      code = code || lower.find(tag, body) != std::string::npos;
     (code ? withCode : plain).push_back(f);
   }
   std::vector<std::string> pages;
@@ -260,13 +266,13 @@ TEST_F(MarkRestoreCorpus, InstalledDocumentation) {
     count = std::min(count, from.size());
     for (std::size_t i = 0; i < count; ++i) pages.push_back(from[i * from.size() / count]);
   };
-  spread(withCode, kPages / 2);
+  spread(withCode, kPages * 3 / 4);
   spread(plain, kPages - pages.size());
   std::size_t marks = 0;
   for (const std::string& f : pages) marks += MarkSaveRestore("file://" + f);
   std::cout << "installed docs: " << pages.size() << " of " << all.size() << " pages marked ("
-            << withCode.size() << " with scripts, styles or form fields), " << marks
-            << " marks made and restored\n";
+            << withCode.size() << " with comments, scripts, styles or fields in the body), "
+            << marks << " marks made and restored\n";
   EXPECT_GT(marks, pages.size());
 }
 

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <string>
 
 namespace {
+
+using namespace std::string_view_literals;
+constexpr std::u16string_view kCommentOpen = u"<!--"sv, kCommentClose = u"-->"sv;
 
 char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
@@ -42,8 +44,8 @@ std::u16string_view TagName(std::u16string_view h, std::size_t at, bool* end) {
 // The "<" of the end tag that ends raw content the way the parser ends it:
 // "</" and the name in any case, then white space, "/" or ">".
 std::size_t RawContentEnd(std::u16string_view h, std::size_t from, std::u16string_view name) {
-  for (std::size_t i = h.find(u"</", from); i != std::u16string_view::npos;
-       i = h.find(u"</", i + 1)) {
+  for (std::size_t i = h.find(u"</"sv, from); i != std::u16string_view::npos;
+       i = h.find(u"</"sv, i + 1)) {
     std::size_t after = i + 2 + name.size();
     if (after < h.size() && SameName(h.substr(i + 2, name.size()), name) && EndsName(h[after]) &&
         h[after] != u'<')
@@ -63,11 +65,11 @@ MarkupPiece MarkupScanner::Next() {
   }
   const std::size_t b = i_;
   if (h_[b] != u'<') {
-    ++i_;
+    i_ = std::min(h_.find(u'<', b), h_.size());
     return {MarkupPiece::Text, b, i_};
   }
-  if (h_.substr(b, 4) == u"<!--") {
-    std::size_t e = h_.find(u"-->", b + 4);
+  if (h_.substr(b, 4) == kCommentOpen) {
+    std::size_t e = h_.find(kCommentClose, b + 4);
     i_ = e == std::u16string_view::npos ? h_.size() : e + 3;
     return {MarkupPiece::Comment, b, i_};
   }
@@ -86,13 +88,14 @@ MarkupPiece MarkupScanner::Next() {
   i_ = j + 1;
   bool endTag = false;
   std::u16string_view written = TagName(h_, b, &endTag);
-  if (endTag || written.empty()) return {MarkupPiece::Tag, b, i_};
-  std::u16string lower(written);
-  for (char16_t& c : lower) c = Lower(c);
-  const std::u16string_view name = lower;
+  // No element whose content is special has a longer name.
+  if (endTag || written.empty() || written.size() > 9) return {MarkupPiece::Tag, b, i_};
+  char16_t lower[9];
+  for (std::size_t k = 0; k < written.size(); ++k) lower[k] = Lower(written[k]);
+  const std::u16string_view name(lower, written.size());
   // The parser drops a line feed right after these start tags, so the one
   // written there belongs to the tag.
-  if (OneOf(name, {u"pre", u"listing", u"textarea"}) && h_.substr(i_, 5) == u"&#10;") i_ += 5;
+  if (OneOf(name, {u"pre", u"listing", u"textarea"}) && h_.substr(i_, 5) == u"&#10;"sv) i_ += 5;
   if (OneOf(name, {u"script", u"style", u"iframe", u"noembed", u"noframes"})) {
     contentKind_ = MarkupPiece::Hidden;
     contentEnd_ = RawContentEnd(h_, i_, name);

@@ -8,7 +8,7 @@
 // A piece of markup, from begin to end (exclusive).
 struct MarkupPiece {
   enum Kind {
-    Text,     // one character of text between tags
+    Text,     // text between tags
     Tag,      // a tag, from its "<" to the ">" that closes its nesting
     Comment,  // "<!--" to "-->"
     Hidden,   // the content of a script, style or form field: no text, no room for tags

@@ -1,6 +1,8 @@
 // Tag and line-break stripping in one pass each.
 #include "marking/strip_text.h"
 
+#include <algorithm>
+
 #include "marking/markup_scan.h"
 
 std::u16string StripTags(std::u16string_view html) {
@@ -29,9 +31,16 @@ std::u16string StripMarkupLineBreaks(std::u16string_view html) {
   MarkupScanner scan(html);
   while (!scan.AtEnd()) {
     MarkupPiece p = scan.Next();
-    const bool keep = p.kind != MarkupPiece::Text && p.kind != MarkupPiece::Tag;
-    for (std::size_t i = p.begin; i < p.end; ++i)
-      if (keep || (html[i] != u'\r' && html[i] != u'\n')) out.push_back(html[i]);
+    const std::u16string_view piece = html.substr(p.begin, p.end - p.begin);
+    if (p.kind != MarkupPiece::Text && p.kind != MarkupPiece::Tag) {
+      out.append(piece);
+      continue;
+    }
+    for (std::size_t i = 0; i < piece.size();) {
+      std::size_t j = std::min(piece.find_first_of(u"\r\n", i), piece.size());
+      out.append(piece.substr(i, j - i));
+      i = j + 1;
+    }
   }
   return out;
 }

@@ -61,20 +61,33 @@ std::u16string InsertStretchTags(std::u16string_view h, std::size_t s, std::size
         }
         break;
       case MarkupPiece::Text:
-        if (IsLineBreak(h[p.begin])) break;  // left in raw content only; never counted
-        if (pos == s) {
-          insert(p.begin, open);
-          inside = true;
-          reopen = false;
-        } else if (pos == s + l && inside) {
-          if (!reopen) insert(p.begin, close);
-          inside = false;
-          done = true;
-        } else if (reopen) {
-          insert(p.begin, open);
-          reopen = false;
+        for (std::size_t i = p.begin; i < p.end && !done; ++i) {
+          if (IsLineBreak(h[i])) continue;  // left in raw content only; never counted
+          // Characters before the next event are passed over in one step.
+          const std::size_t next = inside ? s + l : s;
+          if (!reopen && pos < next) {
+            std::size_t skip = 0;
+            while (i + skip < p.end && pos + skip < next && !IsLineBreak(h[i + skip])) ++skip;
+            if (skip > 0) {
+              pos += skip;
+              i += skip - 1;
+              continue;
+            }
+          }
+          if (pos == s) {
+            insert(i, open);
+            inside = true;
+            reopen = false;
+          } else if (pos == s + l && inside) {
+            if (!reopen) insert(i, close);
+            inside = false;
+            done = true;
+          } else if (reopen) {
+            insert(i, open);
+            reopen = false;
+          }
+          ++pos;
         }
-        ++pos;
         break;
     }
   }
