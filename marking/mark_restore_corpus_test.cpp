@@ -230,6 +230,30 @@ std::vector<std::string> InstalledDocs() {
   return files;
 }
 
+// Code that pages carry in their bodies, brackets and all: at the body's
+// start, in its middle and after its last text.
+std::string WithCodeInBody(std::string html) {
+  const std::string head =
+      "<style>p > b { x: '<' }</style><!-- a > b --><script>if (a < b && c > d) { x = "
+      "\"</p>\"; }\n// <!--\n</script><textarea>t &lt; u\nv</textarea>";
+  const std::string middle = "<!-- <p> --><noscript><p>no &lt;b&gt;</p></noscript>";
+  const std::string tail = "<script>var a = 1 > 0;\n</script><!-- end -->";
+  std::string lower(html.size(), ' ');
+  std::transform(html.begin(), html.end(), lower.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+  std::size_t end = lower.rfind("</body");
+  if (end == std::string::npos) end = html.size();
+  std::size_t mid = lower.find("</p>", end / 2);
+  if (mid != std::string::npos && mid < end) html.insert(mid + 4, middle);
+  html.insert(
+      std::min(end + (mid != std::string::npos && mid < end ? middle.size() : 0), html.size()),
+      tail);
+  std::size_t body = lower.find("<body");
+  std::size_t open = body == std::string::npos ? std::string::npos : html.find('>', body);
+  if (open != std::string::npos) html.insert(open + 1, head);
+  return html;
+}
+
 TEST_F(MarkRestoreCorpus, HostileFixtures) {
   for (const page::testing::Fixture& f : page::testing::HostileFixtures()) {
     std::size_t marks = MarkSaveRestore(Page(std::string(f.name) + ".html", "<body>" + f.html));
@@ -238,12 +262,13 @@ TEST_F(MarkRestoreCorpus, HostileFixtures) {
 }
 
 // Every page is a separate visit; under the sanitizers a whole run over many
-// pages is slow, so 40 pages of at most 100 KB spread evenly over the sorted
+// pages is slow, so 30 pages of at most 100 KB spread evenly over the sorted
 // list are marked, three quarters of them with comments, scripts, styles or
-// form fields in the body (MARGINO_ALL_DOCS marks every page).
+// form fields in the body (MARGINO_ALL_DOCS marks every page). Each is marked
+// as installed and again with code and a field added to its body.
 TEST_F(MarkRestoreCorpus, InstalledDocumentation) {
   std::vector<std::string> all = InstalledDocs();
-  const std::size_t kPages = std::getenv("MARGINO_ALL_DOCS") ? all.size() : 40;
+  const std::size_t kPages = std::getenv("MARGINO_ALL_DOCS") ? all.size() : 30;
   constexpr std::uintmax_t kMaxBytes = 100 * 1024;
   if (all.empty()) GTEST_SKIP() << "no HTML documentation installed";
   // Pages whose body holds comments, scripts, styles or form fields first.
@@ -269,7 +294,14 @@ TEST_F(MarkRestoreCorpus, InstalledDocumentation) {
   spread(withCode, kPages * 3 / 4);
   spread(plain, kPages - pages.size());
   std::size_t marks = 0;
-  for (const std::string& f : pages) marks += MarkSaveRestore("file://" + f);
+  std::size_t injected = 0;
+  for (const std::string& f : pages) {
+    marks += MarkSaveRestore("file://" + f);
+    // The same page as served with what real sites add to the body.
+    injected += MarkSaveRestore(Page("doc" + std::to_string(injected) + ".html",
+                                     WithCodeInBody(page::testing::ReadFile(f))));
+  }
+  marks += injected;
   std::cout << "installed docs: " << pages.size() << " of " << all.size() << " pages marked ("
             << withCode.size() << " with comments, scripts, styles or fields in the body), "
             << marks << " marks made and restored\n";
