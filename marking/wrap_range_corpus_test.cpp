@@ -207,6 +207,24 @@ TEST(MarkingWalk, WorkedExamples) {
   }
 }
 
+// The marking's scanner and the page's text model agree on which elements
+// hold text of the page: what StripTags keeps of an element's markup is its
+// text, what it drops is none.
+TEST(StripTags, AgreesWithTheTextModelOnEveryKindOfElement) {
+  const char* tags[] = {
+      "script",  "style",  "iframe",   "noembed",  "noframes", "xmp",       "title",    "textarea",
+      "select",  "option", "noscript", "template", "object",   "button",    "label",    "pre",
+      "listing", "div",    "span",     "table",    "form",     "fieldset",  "legend",   "datalist",
+      "canvas",  "video",  "audio",    "details",  "summary",  "my-widget", "plaintext"};
+  for (const char* tag : tags) {
+    const std::string t(tag);
+    Page p = Page::Load("<body><p>a</p><" + t + ">inner</" + t + "><p>b</p>", u"file:///k.html");
+    const bool inText = p.BodyText().find(u"inner") != std::u16string::npos;
+    const bool kept = StripTags(p.BodyHtml()).find(u"inner") != std::u16string::npos;
+    EXPECT_EQ(kept, inText) << tag;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTest, ::testing::ValuesIn(CorpusNames()),
                          [](const auto& info) { return info.param; });
 

@@ -116,6 +116,8 @@ TEST(WrapRangeInTags, MarksExactlyThePassageBesideScriptsStylesAndFields) {
        u"<SPAN class=MARK001 id=s1> two</SPAN></P>"},
       {"from before a PRE starting with a line feed", "<p>intro</p><pre>\n\nleading</pre>",
        u"\r\n\r\nlead", 1, u"<P>intro</P><PRE><SPAN class=MARK001 id=s1>&#10;lead</SPAN>ing</PRE>"},
+      {"before PLAINTEXT with line feeds", "<p>The quick fox</p><plaintext>a\n<b>x\n", u"quick", 1,
+       u"<P>The <SPAN class=MARK001 id=s1>quick</SPAN> fox</P><PLAINTEXT>a\n<b>x\n"},
       {"after XMP with line feeds", "<xmp>a\n<b>x</b></xmp><p>The quick fox</p>", u"quick", 1,
        u"<XMP>a\n<b>x</b></XMP><P>The <SPAN class=MARK001 id=s1>quick</SPAN> fox</P>"},
   };
