@@ -59,18 +59,31 @@ Walk Rewrite(const std::u16string& open, IHTMLTxtRange* range) {
 
 class CorpusTest : public ::testing::TestWithParam<std::string> {};
 
-// Marking any range through the rewriting walk keeps the text and goes
-// through DOM edits, giving the tree a parse would.
-TEST_P(CorpusTest, MarkingKeepsTextAndMatchesAParse) {
-  Page p = Page::Load(Corpus(GetParam()), u"file:///c.html");
+// The range's text that SPANs can hold: raw text of XMP and PLAINTEXT can hold no tag.
+std::u16string Markable(const TextModel& tm, std::size_t s, std::size_t e) {
+  std::u16string r;
+  for (std::size_t i = s; i < e; ++i) {
+    bool raw = false;
+    for (Node* n = tm.StartPoint(i).node; n && !raw; n = n->parent())
+      raw = n->IsElement() && (n->tag() == u"xmp" || n->tag() == u"plaintext");
+    if (!raw) r += tm.text()[i];
+  }
+  return StripLineBreaks(r);
+}
+
+// Marking any range through the rewriting walk keeps the text and gives the
+// tree a parse would; the corpus pages go through DOM edits, where hostile
+// pages may need a parse.
+void MarkingKeepsTextAndMatchesAParse(const std::string& html, bool alwaysFast) {
+  Page p = Page::Load(html, u"file:///c.html");
   std::u16string text = p.BodyText();
   std::size_t n = text.size();
   for (std::size_t s : {std::size_t{0}, n / 3, n / 2}) {
     std::size_t e = std::min(n, s + std::max<std::size_t>(1, n / 4));
     if (s >= e) continue;
     ComPtr<IHTMLTxtRange> r = RangeAt(p, s, e);
-    std::u16string marked = StripLineBreaks(r->get_text());
-    if (marked.empty()) continue;
+    if (StripLineBreaks(r->get_text()).empty()) continue;
+    const std::u16string marked = Markable(p.model().Text(), s, e);
     auto stats = p.model().pasteStats();
     Walk w = Rewrite(kOpen, r.Get());
     WrapRangeInTags(kOpen, u"</SPAN>", r.Get());
@@ -78,7 +91,9 @@ TEST_P(CorpusTest, MarkingKeepsTextAndMatchesAParse) {
     Page parsed = Page::Load(Utf16ToUtf8(u"<body>" + w.rewritten), u"file:///c.html",
                              "text/html; charset=utf-8");
     EXPECT_EQ(Dump(p.model().body()), Dump(parsed.model().body())) << "range " << s << ".." << e;
-    EXPECT_EQ(p.model().pasteStats().fast, stats.fast + 1) << "range " << s << ".." << e;
+    if (alwaysFast) {
+      EXPECT_EQ(p.model().pasteStats().fast, stats.fast + 1) << "range " << s << ".." << e;
+    }
     // The marked characters sit in the SPANs, in order (white space aside).
     std::u16string inSpans;
     ComPtr<IHTMLElementCollection> els = p.document3()->getElementsByName(u"mk9");
@@ -91,6 +106,18 @@ TEST_P(CorpusTest, MarkingKeepsTextAndMatchesAParse) {
       el->put_outerHTML(el->get_innerHTML());
     }
     EXPECT_EQ(p.BodyText(), text);
+  }
+}
+
+TEST_P(CorpusTest, MarkingKeepsTextAndMatchesAParse) {
+  SCOPED_TRACE(GetParam());
+  MarkingKeepsTextAndMatchesAParse(Corpus(GetParam()), true);
+}
+
+TEST(HostileFixtures, MarkingKeepsTextAndMatchesAParse) {
+  for (const testing::Fixture& f : testing::HostileFixtures()) {
+    SCOPED_TRACE(f.name);
+    MarkingKeepsTextAndMatchesAParse("<body>" + f.html, false);
   }
 }
 
