@@ -244,11 +244,17 @@ TEST(StripTags, AgreesWithTheTextModelOnEveryKindOfElement) {
       "listing", "div",    "span",     "table",    "form",     "fieldset",  "legend",   "datalist",
       "canvas",  "video",  "audio",    "details",  "summary",  "my-widget", "plaintext"};
   for (const char* tag : tags) {
-    const std::string t(tag);
-    Page p = Page::Load("<body><p>a</p><" + t + ">inner</" + t + "><p>b</p>", u"file:///k.html");
-    const bool inText = p.BodyText().find(u"inner") != std::u16string::npos;
-    const bool kept = StripTags(p.BodyHtml()).find(u"inner") != std::u16string::npos;
-    EXPECT_EQ(kept, inText) << tag;
+    for (const std::string in : {"", "svg", "math"}) {
+      const std::string t(tag);
+      const std::string open = in.empty() ? "" : "<" + in + ">",
+                        close = in.empty() ? "" : "</" + in + ">";
+      Page p =
+          Page::Load("<body><p>a</p>" + open + "<" + t + ">inner</" + t + ">" + close + "<p>b</p>",
+                     u"file:///k.html");
+      const bool inText = p.BodyText().find(u"inner") != std::u16string::npos;
+      const bool kept = StripTags(p.BodyHtml()).find(u"inner") != std::u16string::npos;
+      EXPECT_EQ(kept, inText) << tag << " in " << (in.empty() ? "html" : in);
+    }
   }
 }
 

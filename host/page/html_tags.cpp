@@ -56,7 +56,14 @@ bool IsOutsideTextTag(std::u16string_view t) {
 }
 
 std::uint16_t ComputeTagFlags(std::u16string_view t, Namespace ns) {
-  if (ns != Namespace::Html) return 0;
+  // The marking sees only tag names, so in SVG and MathML the elements named
+  // like those whose content is no text (a script, a style, a title) are no
+  // text either.
+  if (ns != Namespace::Html)
+    return In(t, {u"script", u"style", u"title", u"textarea", u"select", u"noscript", u"template",
+                  u"object", u"iframe", u"noembed", u"noframes", u"head"})
+               ? kTagOutsideText
+               : 0;
   std::uint16_t f = 0;
   if (IsVoidTag(t)) f |= kTagVoid;
   if (IsRawTextTag(t)) f |= kTagRawText;

@@ -178,9 +178,7 @@ TextModel::TextModel(Node* root) : root_(root), stamp_(++gStamps) {
 }
 
 // A break stands before (offset 0) or after (offset 1) its element; the
-// child index is found only when asked for. The first and last positions are
-// at the first and last characters, not at the root's edges, so that a range
-// ending with the text does not take in what follows it (a script, a blank).
+// child index is found only when asked for.
 DomPoint TextModel::BreakPoint(const Run& r) const {
   Node* e = r.node;
   if (!e->parent()) return {root_, 0};
@@ -195,6 +193,9 @@ const TextModel::Run* TextModel::RunAt(std::size_t pos) const {
   return pos < it->textStart + it->length ? &*it : nullptr;
 }
 
+// The first and last positions are at the first and last characters, not at
+// the root's edges, so that a range ending with the text does not take in
+// what follows it (a script, a blank).
 DomPoint TextModel::StartPoint(std::size_t pos) const {
   if (pos >= text_.size()) return pos == 0 ? DomPoint{root_, 0} : EndPoint(text_.size());
   const Run* r = RunAt(pos);
