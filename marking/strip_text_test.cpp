@@ -41,6 +41,40 @@ TEST(StripTags, RemovesTagsByNesting) {
   }
 }
 
+// What is no part of the page's text goes whole, whatever "<" and ">" it holds.
+TEST(StripTags, LeavesOutCommentsScriptsStylesAndFormFields) {
+  struct Case {
+    const char* name;
+    std::u16string html, text;
+  };
+  const Case cases[] = {
+      {"style with >", u"<STYLE>p > b{}</STYLE>The", u"The"},
+      {"comment with >", u"a<!-- x > y -->b", u"ab"},
+      {"comment with <", u"a<!-- <b -->b", u"ab"},
+      {"script with <", u"<SCRIPT>if (a < b) x();</SCRIPT>c", u"c"},
+      {"script with a near end tag", u"<SCRIPT>s=\"</scriptx>\"</SCRIPT>y", u"y"},
+      {"end tag in any case", u"<script>a</Script >b", u"b"},
+      {"textarea", u"<TEXTAREA>t &amp; <b></TEXTAREA>x", u"x"},
+      {"select", u"<SELECT><OPTION>o</OPTION></SELECT>x", u"x"},
+      {"select holding a script", u"<SELECT><SCRIPT>\"</SELECT>\"</SCRIPT></SELECT>z", u"z"},
+      {"nested noscript", u"<NOSCRIPT><NOSCRIPT>a</NOSCRIPT>b</NOSCRIPT>c", u"c"},
+      {"title and object", u"<TITLE>t</TITLE><OBJECT><P>f</P></OBJECT>o", u"o"},
+      {"xmp text stays", u"<XMP>a<b>\nc</XMP>d", u"a<b>\ncd"},
+      {"plaintext runs to the end", u"x<PLAINTEXT>a</PLAINTEXT>", u"xa</PLAINTEXT>"},
+      {"unterminated script", u"a<SCRIPT>b<", u"a"},
+      {"a > outside a tag is text", u"<P>a > b</P>", u"a > b"},
+      {"the line feed a PRE drops", u"<PRE>&#10;&#10;x</PRE><PRE>y</PRE>", u"&#10;xy"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StripTags(c.html), c.text) << c.name;
+}
+
+TEST(StripMarkupLineBreaks, KeepsTheLineBreaksOfCodeAndRawText) {
+  EXPECT_EQ(StripMarkupLineBreaks(u"<P\n>a\r\nb</P><SCRIPT>x\ny</SCRIPT><!--c\nd--><XMP>e\nf</XMP>"
+                                  u"<STYLE>p\n{}</STYLE>g\nh"),
+            u"<P>ab</P><SCRIPT>x\ny</SCRIPT><!--c\nd--><XMP>e\nf</XMP><STYLE>p\n{}</STYLE>gh");
+  EXPECT_EQ(StripMarkupLineBreaks(u"a\nb"), StripLineBreaks(u"a\nb"));
+}
+
 TEST(StripTags, AgreesWithTheReferenceOnRandomText) {
   std::mt19937 rng(7);
   const char16_t alphabet[] = u"ab<>\r\n &;";

@@ -10,6 +10,12 @@ namespace {
 
 const std::u16string kOpen = u"[", kClose = u"]";
 
+std::string Narrow(const std::u16string& s) {
+  std::string r;
+  for (char16_t c : s) r += static_cast<char>(c < 0x80 ? c : '?');
+  return r;
+}
+
 TEST(InsertStretchTags, WalksAsTheWorkedExamplesSay) {
   struct Case {
     const char* name;
@@ -28,6 +34,16 @@ TEST(InsertStretchTags, WalksAsTheWorkedExamplesSay) {
       {"entities count as written", u"a&amp;b c", 2, 6, u"a[&amp;b] c"},
       {"reaches the end of the text", u"The quick fox", 11, 3, u"The quick [fox]"},
       {"nothing selected", u"abc", 2, 0, u"abc"},
+      {"comment holding >", u"a<!-- > -->The quick", 2, 5, u"a<!-- > -->[The q]uick"},
+      {"script holding <", u"<SCRIPT>a<b</SCRIPT>The quick", 5, 5,
+       u"<SCRIPT>a<b</SCRIPT>The [quick]"},
+      {"across a script", u"ab<SCRIPT>x</SCRIPT>cd", 2, 2, u"a[b]<SCRIPT>x</SCRIPT>[c]d"},
+      {"across a textarea", u"ab<TEXTAREA>t</TEXTAREA>cd", 2, 2, u"a[b]<TEXTAREA>t</TEXTAREA>[c]d"},
+      {"> outside a tag is counted", u"a > b c", 5, 1, u"a > [b] c"},
+      {"starts inside XMP", u"a<XMP>bc</XMP>de", 3, 3, u"a<XMP>bc</XMP>[de]"},
+      {"ends inside XMP", u"ab<XMP>cd</XMP>e", 2, 2, u"a[b]<XMP>cd</XMP>e"},
+      {"ends with XMP", u"ab<XMP>cd</XMP>e", 2, 3, u"a[b]<XMP>cd</XMP>e"},
+      {"XMP line feeds not counted", u"<XMP>a\nb</XMP>cd", 4, 1, u"<XMP>a\nb</XMP>c[d]"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(InsertStretchTags(c.html, c.s, c.l, kOpen, kClose), c.expected) << c.name;
@@ -62,6 +78,56 @@ TEST(WrapRangeInTags, EnclosesTheSelectionInTheRealPage) {
        u"<P>fish <SPAN class=MARK001 id=s1>&amp; ch</SPAN>ips</P>"},
   };
   for (const auto& c : cases) EXPECT_EQ(MarkInPage(c.html, c.word), c.body) << c.name;
+}
+
+// Marks next to what is no part of the page's text land on exactly the
+// passage, and leave scripts, styles, comments and form fields as they were.
+TEST(WrapRangeInTags, MarksExactlyThePassageBesideScriptsStylesAndFields) {
+  struct Case {
+    const char* name;
+    std::string html;
+    std::u16string word;
+    int nth;
+    std::u16string body;
+  };
+  const Case cases[] = {
+      {"after a style holding >", "<body><style>p > b{}</style>The quick fox", u"quick", 1,
+       u"<STYLE>p > b{}</STYLE>The <SPAN class=MARK001 id=s1>quick</SPAN> fox"},
+      {"after a comment holding >", "<p>a<!-- x > y -->b</p><p>The quick fox</p>", u"quick", 1,
+       u"<P>a<!-- x > y -->b</P><P>The <SPAN class=MARK001 id=s1>quick</SPAN> fox</P>"},
+      {"after a script holding <", "<body><script>if (a < b) x();</script><p>The quick fox</p>",
+       u"quick", 1,
+       u"<SCRIPT>if (a < b) x();</SCRIPT><P>The <SPAN class=MARK001 id=s1>quick</SPAN> fox</P>"},
+      {"last word before a script", "<p>The quick fox</p><script>var a=1;</script>", u"fox", 1,
+       u"<P>The quick <SPAN class=MARK001 id=s1>fox</SPAN></P><SCRIPT>var a=1;</SCRIPT>"},
+      {"last word before a blank", "<body>The quick fox </body>", u"fox", 1,
+       u"The quick <SPAN class=MARK001 id=s1>fox</SPAN> "},
+      {"first word after a script", "<body><script>a<b</script> The quick", u"The", 1,
+       u"<SCRIPT>a<b</SCRIPT> <SPAN class=MARK001 id=s1>The</SPAN> quick"},
+      {"across a script", "<p>The quick</p><script>a<b\nc</script><p>brown fox</p>",
+       u"quick\r\nbrown", 1,
+       u"<P>The <SPAN class=MARK001 id=s1>quick</SPAN></P><SCRIPT>a<b\nc</SCRIPT>"
+       u"<P><SPAN class=MARK001 id=s1>brown</SPAN> fox</P>"},
+      {"text in a textarea is not the page's",
+       "<p>one</p><textarea>quick</textarea><p>quick fox</p>", u"quick", 1,
+       u"<P>one</P><TEXTAREA>quick</TEXTAREA><P><SPAN class=MARK001 id=s1>quick</SPAN> fox</P>"},
+      {"across a select", "<p>one <select><option>o</option></select> two</p>", u"one two", 1,
+       u"<P><SPAN class=MARK001 id=s1>one </SPAN><SELECT><OPTION>o</OPTION></SELECT>"
+       u"<SPAN class=MARK001 id=s1> two</SPAN></P>"},
+      {"from before a PRE starting with a line feed", "<p>intro</p><pre>\n\nleading</pre>",
+       u"\r\n\r\nlead", 1, u"<P>intro</P><PRE><SPAN class=MARK001 id=s1>&#10;lead</SPAN>ing</PRE>"},
+      {"before PLAINTEXT with line feeds", "<p>The quick fox</p><plaintext>a\n<b>x\n", u"quick", 1,
+       u"<P>The <SPAN class=MARK001 id=s1>quick</SPAN> fox</P><PLAINTEXT>a\n<b>x\n"},
+      {"after XMP with line feeds", "<xmp>a\n<b>x</b></xmp><p>The quick fox</p>", u"quick", 1,
+       u"<XMP>a\n<b>x</b></XMP><P>The <SPAN class=MARK001 id=s1>quick</SPAN> fox</P>"},
+  };
+  for (const auto& c : cases) {
+    page::Page p = page::Page::Load(c.html, u"file:///t.html");
+    const std::u16string text = p.BodyText();
+    EXPECT_EQ(MarkInPage(c.html, c.word, c.nth), c.body) << c.name;
+    page::Page q = page::Page::Load("<body>" + Narrow(c.body), u"file:///t.html");
+    EXPECT_EQ(q.BodyText(), text) << c.name;
+  }
 }
 
 TEST(WrapRangeInTags, KeepsTheTextAndMarksTheRightOccurrence) {

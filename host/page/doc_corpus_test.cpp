@@ -23,7 +23,7 @@ std::vector<std::string> InstalledDocs() {
   return files;
 }
 
-// Serialization is stable, the text survives a reparse, and pasting the
+// Serialization is stable, a reparse gives the same tree, and pasting the
 // body's own markup back (line breaks stripped, as the marker does) keeps the
 // text and goes through DOM edits.
 TEST(InstalledDocs, RoundTrip) {
@@ -34,7 +34,8 @@ TEST(InstalledDocs, RoundTrip) {
     Page p = Page::LoadFile(f);
     std::u16string h1 = p.BodyHtml(), text = p.BodyText();
     Page q = Page::Load(Utf16ToUtf8(u"<body>" + h1), u"file:///r.html", "text/html; charset=utf-8");
-    bool stable = q.BodyHtml() == h1 && q.BodyText() == text;
+    bool stable = q.BodyHtml() == h1 && q.BodyText() == text &&
+                  testing::Dump(q.model().body()) == testing::Dump(p.model().body());
     ComPtr<IHTMLTxtRange> d = p.document()->get_body().Query<IHTMLBodyElement>()->createTextRange();
     std::u16string h = testing::StripLineBreaks(d->get_htmlText());
     d->put_text(u"");

@@ -139,14 +139,28 @@ std::vector<NodeRef> Document::DeleteBetween(Boundary a, Boundary b, Boundary* a
   return removed;
 }
 
-void Document::Replace(std::size_t start, std::size_t end, const std::u16string_view* html,
+DomPoint Document::StartOf(const LiveRange& r) {
+  const TextModel& tm = Text();
+  if (r.fromRootStart && r.start == 0) return {tm.root(), 0};
+  return tm.StartPoint(r.start);
+}
+
+DomPoint Document::EndOf(const LiveRange& r) {
+  const TextModel& tm = Text();
+  if (r.toRootEnd && r.end >= tm.size()) return {tm.root(), tm.root()->ChildCount()};
+  return r.end <= r.start ? StartOf(r) : tm.EndPoint(r.end);
+}
+
+void Document::Replace(const LiveRange& range, const std::u16string_view* html,
                        std::u16string_view text) {
   const TextModel& tm = Text();
-  if (start > end) std::swap(start, end);
-  end = std::min(end, tm.size());
-  start = std::min(start, end);
-  DomPoint sp = tm.StartPoint(start);
-  DomPoint ep = start == end ? sp : tm.EndPoint(end);
+  LiveRange r = range;
+  if (r.start > r.end) std::swap(r.start, r.end);
+  r.end = std::min(r.end, tm.size());
+  r.start = std::min(r.start, r.end);
+  const std::size_t start = r.start, end = r.end;
+  DomPoint sp = StartOf(r);
+  DomPoint ep = EndOf(r);
   Node* top = body();
   if (!top->IsInclusiveAncestorOf(sp.node) || !top->IsInclusiveAncestorOf(ep.node)) return;
   // Emptying the whole body splits no text node, so its model stays true of
@@ -157,7 +171,7 @@ void Document::Replace(std::size_t start, std::size_t end, const std::u16string_
   Boundary at;
   std::vector<NodeRef> removed;
   bool oneParent = true;
-  if (start == end) {
+  if (sp == ep) {
     at = ToBoundary(sp, true);
   } else {
     Boundary eb = ToBoundary(ep, true);
@@ -229,13 +243,9 @@ void Document::Replace(std::size_t start, std::size_t end, const std::u16string_
   }
 }
 
-void Document::PasteHtml(std::size_t start, std::size_t end, std::u16string_view html) {
-  Replace(start, end, &html, {});
-}
+void Document::PasteHtml(const LiveRange& r, std::u16string_view html) { Replace(r, &html, {}); }
 
-void Document::PutText(std::size_t start, std::size_t end, std::u16string_view text) {
-  Replace(start, end, nullptr, text);
-}
+void Document::PutText(const LiveRange& r, std::u16string_view text) { Replace(r, nullptr, text); }
 
 void Document::SetInnerHtml(Node* e, std::u16string_view html) {
   if (e->ns() == Namespace::Html && IsVoidTag(e->tag())) return;

@@ -15,9 +15,14 @@
 namespace page {
 
 // Two positions in the body's text model, kept right under every mutation.
+// A range moved to the body's text also takes in what lies before its first
+// and after its last character (scripts, comments, form fields); the flags say
+// so while its ends stay at the text's ends.
 struct LiveRange {
   std::size_t start = 0;
   std::size_t end = 0;
+  bool fromRootStart = false;
+  bool toRootEnd = false;
 };
 
 struct PasteStats {
@@ -48,9 +53,12 @@ class Document {
   void Register(LiveRange* r) { ranges_.push_back(r); }
   void Unregister(LiveRange* r);
 
-  // Replaces the text between two positions by markup or by plain text.
-  void PasteHtml(std::size_t start, std::size_t end, std::u16string_view html);
-  void PutText(std::size_t start, std::size_t end, std::u16string_view text);
+  // Where a range's ends lie in the tree.
+  DomPoint StartOf(const LiveRange& r);
+  DomPoint EndOf(const LiveRange& r);
+  // Replaces what a range covers by markup or by plain text.
+  void PasteHtml(const LiveRange& r, std::u16string_view html);
+  void PutText(const LiveRange& r, std::u16string_view text);
   void SetInnerHtml(Node* e, std::u16string_view html);
   void SetOuterHtml(Node* e, std::u16string_view html);
   // Any change that does not go through the calls above.
@@ -71,8 +79,7 @@ class Document {
   // Removes the nodes between two boundaries; answers the top-level nodes
   // removed and where the start boundary is afterwards.
   std::vector<NodeRef> DeleteBetween(Boundary a, Boundary b, Boundary* after, bool* oneParent);
-  void Replace(std::size_t start, std::size_t end, const std::u16string_view* html,
-               std::u16string_view text);
+  void Replace(const LiveRange& r, const std::u16string_view* html, std::u16string_view text);
   void AdjustRanges(const std::u16string& oldText, const std::u16string& newText);
   void ClampRanges(std::size_t size);
   void CollectSheets();

@@ -140,7 +140,9 @@ LONG ElementObject::get_scrollHeight() {
 
 ComPtr<IHTMLTxtRange> ElementObject::createTextRange() {
   std::size_t len = doc_->doc().Text().size();
-  return ComPtr<IHTMLTxtRange>(new TextRangeObject(doc_.Get(), 0, len));
+  auto* r = new TextRangeObject(doc_.Get(), 0, len);
+  r->range().fromRootStart = r->range().toRootEnd = true;
+  return ComPtr<IHTMLTxtRange>(r);
 }
 
 std::u16string ElementObject::get_name() { return AttrOrEmpty(node(), u"name"); }

@@ -120,7 +120,7 @@ bool SafeAncestor(const Node* a, bool direct) {
   const std::u16string& tag = a->tag();
   if (direct && IsTableStructureTag(tag) && tag != u"html") return false;
   return tag != u"select" && !IsRawTextTag(tag) && tag != u"template" && tag != u"textarea" &&
-         tag != u"title" && tag != u"option" && tag != u"optgroup";
+         tag != u"title" && tag != u"option" && tag != u"optgroup" && tag != u"noscript";
 }
 
 // Whether the paste's data differs from the node's only by line feeds written as spaces.

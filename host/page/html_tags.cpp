@@ -18,8 +18,9 @@ bool IsVoidTag(std::u16string_view t) {
 }
 
 bool IsRawTextTag(std::u16string_view t) {
-  return In(t, {u"script", u"style", u"xmp", u"iframe", u"noembed", u"noframes", u"plaintext",
-                u"noscript"});
+  // NOSCRIPT is not among them: the parser reads its content as elements
+  // (as a browser without scripts would), so it must be written as elements.
+  return In(t, {u"script", u"style", u"xmp", u"iframe", u"noembed", u"noframes", u"plaintext"});
 }
 
 bool IsBlockTag(std::u16string_view t) {
@@ -50,8 +51,19 @@ bool IsPreformattedTag(std::u16string_view t) {
   return In(t, {u"pre", u"textarea", u"listing", u"xmp", u"plaintext"});
 }
 
+bool IsOutsideTextTag(std::u16string_view t) {
+  return IsHiddenTag(t) || In(t, {u"textarea", u"select"});
+}
+
 std::uint16_t ComputeTagFlags(std::u16string_view t, Namespace ns) {
-  if (ns != Namespace::Html) return 0;
+  // The marking sees only tag names, so in SVG and MathML the elements named
+  // like those whose content is no text (a script, a style, a title) are no
+  // text either.
+  if (ns != Namespace::Html)
+    return In(t, {u"script", u"style", u"title", u"textarea", u"select", u"noscript", u"template",
+                  u"object", u"iframe", u"noembed", u"noframes", u"head"})
+               ? kTagOutsideText
+               : 0;
   std::uint16_t f = 0;
   if (IsVoidTag(t)) f |= kTagVoid;
   if (IsRawTextTag(t)) f |= kTagRawText;
@@ -59,6 +71,7 @@ std::uint16_t ComputeTagFlags(std::u16string_view t, Namespace ns) {
   if (IsTableStructureTag(t)) f |= kTagTableStructure;
   if (IsHiddenTag(t)) f |= kTagHidden;
   if (IsPreformattedTag(t)) f |= kTagPreformatted;
+  if (IsOutsideTextTag(t)) f |= kTagOutsideText;
   return f;
 }
 

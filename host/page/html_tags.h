@@ -20,6 +20,9 @@ bool IsTableStructureTag(std::u16string_view tag);
 bool IsHiddenTag(std::u16string_view tag);
 // Elements whose whitespace is kept as written.
 bool IsPreformattedTag(std::u16string_view tag);
+// Elements whose content is not part of the body's text: the hidden ones and
+// form fields, whose text belongs to the control rather than the page.
+bool IsOutsideTextTag(std::u16string_view tag);
 
 enum TagFlag : std::uint16_t {
   kTagVoid = 1,
@@ -28,6 +31,7 @@ enum TagFlag : std::uint16_t {
   kTagTableStructure = 8,
   kTagHidden = 16,
   kTagPreformatted = 32,
+  kTagOutsideText = 64,
 };
 std::uint16_t ComputeTagFlags(std::u16string_view tag, Namespace ns);
 inline bool HasTagFlag(const Node* n, std::uint16_t f) {

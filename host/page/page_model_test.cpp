@@ -12,7 +12,7 @@ namespace {
 
 using testing::Corpus;
 using testing::CorpusNames;
-using testing::StripLineBreaks;
+using testing::Dump;
 using testing::StripTags;
 
 ComPtr<IHTMLTxtRange> BodyRange(const Page& p) {
@@ -25,34 +25,6 @@ ComPtr<IHTMLTxtRange> RangeAt(const Page& p, std::size_t s, std::size_t e) {
   ComPtr<IHTMLTxtRange> d = r->duplicate();
   p.Select(s, e);
   return p.document()->get_selection()->createRange().Query<IHTMLTxtRange>();
-}
-
-// A structural dump that also shows how text is split into nodes; text as
-// the serializer writes it.
-std::u16string Dump(const Node* root) {
-  std::u16string out;
-  for (const Node* n = root->first(); n; n = n->NextInOrder(root)) {
-    out += std::u16string(Depth(n), u' ');
-    if (n->IsElement()) {
-      out += u"<" + n->tag();
-      for (const Attr& a : n->attrs()) out += u" " + a.name + u"=" + a.value;
-      out += u">";
-    } else if (n->IsText()) {
-      out += u"#";
-      AppendText(n, 0, n->data().size(), out);
-    } else {
-      out += u"!" + n->data();
-    }
-    out += u"\n";
-  }
-  return out;
-}
-
-std::u16string NoSpace(const std::u16string& s) {
-  std::u16string r;
-  for (char16_t c : s)
-    if (!IsCollapsibleSpace(c)) r += c;
-  return r;
 }
 
 class CorpusTest : public ::testing::TestWithParam<std::string> {};
@@ -100,165 +72,24 @@ TEST_P(CorpusTest, RangesAreSlicesOfTheBody) {
     }
 }
 
-// Marking any range through the rewriting walk keeps the text and goes
-// through DOM edits, giving the tree a parse would.
-TEST_P(CorpusTest, MarkingKeepsTextAndMatchesAParse) {
-  // The walk counts a '>' inside a comment differently from the tag remover,
-  // so marks after such a comment land one character off: the walk's own flaw.
-  if (GetParam() == "comment_gt") GTEST_SKIP() << "comment holding '>'";
-  // The walk also inserts tags into a TEXTAREA's text, where they stay text.
-  if (GetParam() == "textarea") GTEST_SKIP() << "tags inserted into TEXTAREA text";
-  // A tag the walk opens right after <PRE> keeps the leading line feed the
-  // parser would otherwise drop, so such a mark adds a line feed.
-  if (GetParam() == "pre_leading_lf") GTEST_SKIP() << "mark opening right after <PRE>";
-  Page p = Page::Load(Corpus(GetParam()), u"file:///c.html");
-  std::u16string text = p.BodyText();
-  std::size_t n = text.size();
-  for (std::size_t s : {std::size_t{0}, n / 3, n / 2}) {
-    std::size_t e = std::min(n, s + std::max<std::size_t>(1, n / 4));
-    if (s >= e) continue;
-    ComPtr<IHTMLTxtRange> r = RangeAt(p, s, e);
-    std::u16string marked = StripLineBreaks(r->get_text());
-    if (marked.empty()) continue;
-    auto stats = p.model().pasteStats();
-    testing::WalkResult w =
-        testing::WrapRangeInTags(u"<SPAN class=\"MARK001\" id=mk9>", u"</SPAN>", r.Get());
-    EXPECT_EQ(p.BodyText(), text) << "range " << s << ".." << e;
-    Page parsed = Page::Load(Utf16ToUtf8(u"<body>" + w.rewritten), u"file:///c.html",
-                             "text/html; charset=utf-8");
-    EXPECT_EQ(Dump(p.model().body()), Dump(parsed.model().body())) << "range " << s << ".." << e;
-    EXPECT_EQ(p.model().pasteStats().fast, stats.fast + 1) << "range " << s << ".." << e;
-    // The marked characters sit in the SPANs, in order (white space aside).
-    std::u16string inSpans;
-    ComPtr<IHTMLElementCollection> els = p.document3()->getElementsByName(u"mk9");
-    for (LONG i = 0; i < els->get_length(); ++i)
-      if (Node* t = ElementObjectOf(els->item(i).Get())->node()->first()) inSpans += t->data();
-    EXPECT_EQ(NoSpace(inSpans), NoSpace(marked)) << "range " << s << ".." << e;
-    // Remove the marks again, as deleting an annotation does.
-    for (LONG i = els->get_length(); i-- > 0;) {
-      ComPtr<IHTMLElement> el = els->item(i).Query<IHTMLElement>();
-      el->put_outerHTML(el->get_innerHTML());
-    }
-    EXPECT_EQ(p.BodyText(), text);
-  }
-}
-
-// Everything a text model answers, for comparing two models of one tree.
-struct ModelAnswers {
-  std::u16string text;
-  std::vector<DomPoint> starts, ends;
-  std::vector<std::pair<std::size_t, std::size_t>> spans;
-  std::vector<std::size_t> textPositions;
-};
-
-ModelAnswers Answers(const TextModel& tm) {
-  ModelAnswers a;
-  a.text = tm.text();
-  for (std::size_t i = 0; i <= tm.size(); ++i) {
-    a.starts.push_back(tm.StartPoint(i));
-    a.ends.push_back(tm.EndPoint(i));
-  }
-  for (Node* n = tm.root(); n; n = n->NextInOrder(tm.root())) {
-    std::size_t s = 0, e = 0;
-    if (n->IsElement()) {
-      bool has = tm.ElementSpan(n, &s, &e);
-      a.spans.push_back(has ? std::pair{s, e} : std::pair{~std::size_t{0}, ~std::size_t{0}});
-    } else if (n->IsText()) {
-      for (std::size_t k = 0; k <= n->data().size(); ++k)
-        a.textPositions.push_back(tm.TextPositionOf(n, k));
-    }
-  }
-  return a;
-}
-
-// Marks that only add SPANs keep the text model, which must then answer as a
-// model built afresh: marks one after another, starting and ending on white
-// space or not, in every corpus page.
-TEST_P(CorpusTest, FollowedTextModelMatchesAFreshOne) {
-  std::string html = Corpus(GetParam());
-  std::size_t n = Page::Load(html, u"file:///c.html").BodyText().size();
-  std::size_t step = std::max<std::size_t>(1, n / 40);
-  std::uint64_t followed = 0;
-  for (std::size_t s = 0; s < n; s += step)
-    for (std::size_t len : {std::size_t{1}, std::size_t{2}, std::size_t{6}, n / 5 + 1}) {
-      Page p = Page::Load(html, u"file:///c.html");
-      // A second mark before the first, then one overlapping it.
-      std::size_t ranges[][2] = {{s, s + len}, {s / 3, s / 3 + 2}, {s + len / 2, s + len + 3}};
-      for (auto [from, to] : ranges) {
-        to = std::min(to, n);
-        if (from >= to || StripLineBreaks(RangeAt(p, from, to)->get_text()).empty()) continue;
-        testing::WrapRangeInTags(u"<SPAN class=\"MARK001\" id=mk9>", u"</SPAN>",
-                                 RangeAt(p, from, to).Get());
-      }
-      followed += p.model().pasteStats().followed;
-      ModelAnswers kept = Answers(p.model().Text());
-      ModelAnswers fresh = Answers(TextModel(p.model().body()));
-      ASSERT_EQ(kept.text, fresh.text) << "marks from " << s << " length " << len;
-      ASSERT_EQ(kept.spans, fresh.spans) << "marks from " << s << " length " << len;
-      ASSERT_EQ(kept.textPositions, fresh.textPositions) << "marks from " << s << " length " << len;
-      ASSERT_TRUE(kept.starts == fresh.starts) << "marks from " << s << " length " << len;
-      ASSERT_TRUE(kept.ends == fresh.ends) << "marks from " << s << " length " << len;
-    }
-  // The fast paste refuses the TEXTAREA's text; elsewhere the model is kept.
-  if (GetParam() != "textarea") {
-    EXPECT_GT(followed, 0u);
-  }
-}
-
-// Line feeds the marking walk turns into spaces or leaves out keep the model
-// only where they could not show.
-TEST(TextModel, FollowedOnlyWhereTheTextStays) {
-  struct Case {
-    const char* name;
-    const char* html;
-    bool followed;
-  } cases[] = {
-      {"line feed in text", "<p>alpha\nbeta</p><p>target</p>", true},
-      {"line feed in a wrapped text", "<p>the target\nhere</p>", true},
-      {"line feed in a comment", "<!-- a\nb --><p>target</p>", true},
-      {"line feed in a script", "<p>target</p><script>x\ny</script><p>end</p>", true},
-      {"line feed in PRE", "<pre>a\nb</pre><p>target</p>", true},
-      {"line feed in XMP", "<p>one</p><xmp>a\nb</xmp><p>target</p>", false},
-  };
-  for (const Case& c : cases) {
-    Page p = Page::Load(std::string("<body>") + c.html, u"file:///f.html");
-    ComPtr<IHTMLTxtRange> r = BodyRange(p);
-    ASSERT_TRUE(r->findText(u"target", 0, 0)) << c.name;
-    testing::WrapRangeInTags(u"<SPAN class=\"MARK001\" id=mk9>", u"</SPAN>", r.Get());
-    EXPECT_EQ(p.model().pasteStats().fast, 1u) << c.name;
-    EXPECT_EQ(p.model().pasteStats().followed, c.followed ? 1u : 0u) << c.name;
-    ModelAnswers kept = Answers(p.model().Text());
-    ModelAnswers fresh = Answers(TextModel(p.model().body()));
-    EXPECT_EQ(kept.text, fresh.text) << c.name;
-    EXPECT_EQ(kept.spans, fresh.spans) << c.name;
-    EXPECT_EQ(kept.textPositions, fresh.textPositions) << c.name;
-    EXPECT_TRUE(kept.starts == fresh.starts && kept.ends == fresh.ends) << c.name;
-  }
-}
-
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTest, ::testing::ValuesIn(CorpusNames()),
                          [](const auto& info) { return info.param; });
 
-// The worked examples of the marking walk.
-TEST(MarkingWalk, WorkedExamples) {
-  struct Case {
-    const char* body;
-    std::size_t start, end;  // in the text model
-    std::size_t S, L;
-    std::u16string result;
-  } cases[] = {
-      {"The quick fox", 4, 9, 5, 5, u"The <SPAN>quick</SPAN> fox"},
-      {"The qu<b>ick</b> fox", 6, 12, 7, 6, u"The qu<B><SPAN>ick</SPAN></B><SPAN> fo</SPAN>x"},
-  };
-  for (const Case& c : cases) {
-    Page p = Page::Load(std::string("<body>") + c.body, u"file:///w.html");
-    ComPtr<IHTMLTxtRange> r = RangeAt(p, c.start, c.end);
-    testing::WalkResult w = testing::WrapRangeInTags(u"<SPAN>", u"</SPAN>", r.Get());
-    EXPECT_EQ(w.S, c.S) << c.body;
-    EXPECT_EQ(w.L, c.L) << c.body;
-    EXPECT_EQ(w.rewritten, c.result) << c.body;
-    EXPECT_EQ(p.BodyHtml(), c.result) << c.body;
+// Parse, write, parse: the same tree, for pages that try to break out of
+// where their text belongs.
+TEST(Serializer, RoundTripKeepsTheTreeOfHostilePages) {
+  for (const testing::Fixture& f : testing::HostileFixtures()) {
+    Page p = Page::Load("<body>" + f.html, u"file:///h.html");
+    std::u16string h = p.BodyHtml();
+    Page q = Page::Load(Utf16ToUtf8(u"<body>" + h), u"file:///h.html", "text/html; charset=utf-8");
+    EXPECT_EQ(Dump(q.model().body()), Dump(p.model().body())) << f.name;
+    EXPECT_EQ(q.BodyHtml(), h) << f.name;
   }
+  // What the escaped NOSCRIPT held stays text after a second parse.
+  Page p = Page::Load("<body>" + testing::HostileFixtures()[0].html, u"file:///h.html");
+  Page q = Page::Load(Utf16ToUtf8(u"<body>" + p.BodyHtml()), u"file:///h.html",
+                      "text/html; charset=utf-8");
+  EXPECT_EQ(q.document3()->getElementsByTagName(u"img")->get_length(), 0);
 }
 
 TEST(Serializer, Forms) {
@@ -296,6 +127,9 @@ TEST(TextModel, Text) {
       {"<pre>a  b\nc</pre>", u"a  b\r\nc"},
       {"<b>bo</b>ld <i> it </i> x", u"bold it x"},
       {"<table><tr><td>1</td><td>2</td></tr></table>", u"1\r\n2"},
+      // Form fields hold the control's text, not the page's.
+      {"a <textarea>t</textarea> b", u"a b"},
+      {"a<select><option>o</option></select>b", u"ab"},
   };
   for (const Case& c : cases) {
     Page p = Page::Load(std::string("<body>") + c.html, u"file:///t.html");
@@ -338,6 +172,29 @@ TEST(TextRange, FindText) {
   ASSERT_TRUE(r->findText(u"fox", 0, 0));
   ComPtr<IHTMLTxtRange> all = BodyRange(p);
   EXPECT_EQ(r->compareEndPoints(u"EndToEnd", all.Get()), 0);
+}
+
+// A range ends after its last character and starts before its first; only
+// the body's own range takes in what lies around the text.
+TEST(TextRange, EndsAtItsCharacters) {
+  struct Case {
+    const char* body;
+    std::u16string find, html;
+  } cases[] = {
+      {"<script>a</script>The quick fox <script>b</script>", u"The quick fox", u"The quick fox"},
+      {"<p>one</p><p>The fox</p><!-- c --> ", u"fox", u"fox"},
+      {"<p>The fox<br></p>", u"fox", u"fox"},
+  };
+  for (const Case& c : cases) {
+    Page p = Page::Load(std::string("<body>") + c.body, u"file:///e.html");
+    ComPtr<IHTMLTxtRange> r = BodyRange(p);
+    EXPECT_EQ(r->get_htmlText(), p.BodyHtml()) << c.body;
+    ASSERT_TRUE(r->findText(c.find, 0, 0)) << c.body;
+    EXPECT_EQ(r->get_htmlText(), c.html) << c.body;
+    // Taking the body's start keeps what lies before the text.
+    r->setEndPoint(u"StartToStart", BodyRange(p).Get());
+    EXPECT_EQ(r->get_htmlText().substr(0, 8), p.BodyHtml().substr(0, 8)) << c.body;
+  }
 }
 
 TEST(TextRange, Bookmarks) {
@@ -671,7 +528,7 @@ TEST(TextRange, PutTextAndPasteHtmlReplaceTheRange) {
       {"The qu<b>ick</b> fox", 6, 12, false, u"X", u"The qu<B>X</B>x"},
       {"The qu<b>ick</b> fox", 4, 6, true, u"<i>QU</i>", u"The <I>QU</I><B>ick</B> fox"},
       {"<p>one</p><p>two</p>", 1, 6, false, u"", u"<P>o</P><P>wo</P>"},
-      {"<p>one</p><p>two</p>", 0, 8, false, u"a\r\nb", u"a<BR>b"},
+      {"<p>one</p><p>two</p>", 0, 8, false, u"a\r\nb", u"<P>a<BR>b</P><P></P>"},
       {"a &amp; b", 2, 3, true, u"&lt;&gt;", u"a &lt;&gt; b"},
       {"abc", 3, 3, true, u"<b>d</b>", u"abc<B>d</B>"},
       {"abc", 0, 0, false, u"z", u"zabc"},

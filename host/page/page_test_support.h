@@ -1,4 +1,4 @@
-// Helpers shared by the page model's tests: corpus access, the marking walk as a reference.
+// Helpers shared by the page model's tests and those driving it: corpus, fixtures, tree dumps.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/page/page.h"
+#include "host/page/serializer.h"
 
 namespace page::testing {
 
@@ -40,7 +41,70 @@ inline std::string Corpus(const std::string& name) {
   return bytes;
 }
 
-// The tag remover of the marking algorithm: a nesting counter on '<' and '>'.
+// A structural dump that also shows how text is split into nodes; text as
+// the serializer writes it.
+inline std::u16string Dump(const Node* root) {
+  std::u16string out;
+  for (const Node* n = root->first(); n; n = n->NextInOrder(root)) {
+    out += std::u16string(Depth(n), u' ');
+    if (n->IsElement()) {
+      out += u"<" + n->tag();
+      for (const Attr& a : n->attrs()) out += u" " + a.name + u"=" + a.value;
+      out += u">";
+    } else if (n->IsText()) {
+      out += u"#";
+      AppendText(n, 0, n->data().size(), out);
+    } else {
+      out += u"!" + n->data();
+    }
+    out += u"\n";
+  }
+  return out;
+}
+
+struct Fixture {
+  const char* name;
+  std::string html;
+};
+
+// Bodies that try to break out of where their text belongs: markup hidden in
+// raw text, end tags of other elements, comments and form fields holding
+// brackets, elements the parser moves.
+inline const std::vector<Fixture>& HostileFixtures() {
+  static const std::vector<Fixture> fixtures = {
+      {"noscript_escape",
+       "<p>before</p><noscript>&lt;/noscript&gt;&lt;img src=x onerror=alert(1)&gt;</noscript>"
+       "<p>after</p>"},
+      {"noscript_elements",
+       "<p>a</p><noscript><p>no <b>script</b></p><style>x{}</style>"
+       "</noscript><p>b</p>"},
+      {"script_near_end_tag",
+       "<p>one</p><script>s = \"</scriptx>\"; if (a < b && c > d) {}\n// <!-- x\n</script>"
+       "<p>two</p>"},
+      {"style_brackets", "<style>p > b { x: '<' }\n</style><p>styled text</p>"},
+      {"comments",
+       "<p>a<!-- > -->b<!-- < -- -->c<!---->d<!-- x\ny -->e</p><?php echo 1 ?>"
+       "<p>f</p>"},
+      {"xmp_markup", "<p>x</p><xmp><b>not bold</b> &amp; a\nline</xmp><p>y</p>"},
+      {"iframe_noembed_noframes",
+       "<p>a</p><iframe>&lt;b&gt;<i>x</i></iframe><noembed><b>n</b></noembed>"
+       "<noframes><p>f</p></noframes><p>b</p>"},
+      {"textarea_markup", "<p>t</p><textarea>&lt;/textarea&gt;<b>x</b>\nline</textarea><p>u</p>"},
+      {"title_in_body", "<p>t</p><title>&lt;/title&gt;<b></title><p>u</p>"},
+      {"select_options", "<p>pick <select><option>one<option>two &lt; three</select> now</p>"},
+      {"pre_and_listing", "<pre>\n\nkept</pre><listing>\nl</listing><textarea>\nta</textarea>"},
+      {"foreign",
+       "<p>m</p><svg><style><b>s</b></style><text>&lt;t</text></svg>"
+       "<math><mi>&lt;</mi></math><p>n</p>"},
+      {"table_text", "<table><tr><td>c1</td><td>c2</td></tr></table><p>after</p>"},
+      {"plaintext_last", "<p>before</p><div><plaintext>raw <b>text</b></plaintext>\n</div>"},
+  };
+  return fixtures;
+}
+
+// A tag remover by a nesting counter on '<' and '>', for the slice contract of
+// ranges (the marking's own remover, which also knows comments and raw text,
+// is tested with the marking).
 inline std::u16string StripTags(std::u16string s) {
   for (;;) {
     std::size_t lt = s.find(u'<');
@@ -66,80 +130,6 @@ inline std::u16string StripLineBreaks(std::u16string s) {
   for (char16_t c : s)
     if (c != u'\r' && c != u'\n') r += c;
   return r;
-}
-
-struct WalkResult {
-  std::size_t S = 0, L = 0;
-  std::u16string H, rewritten;
-};
-
-// The rewriting walk of the marking algorithm, over this model's interfaces.
-inline WalkResult WrapRangeInTags(const std::u16string& open, const std::u16string& close,
-                                  IHTMLTxtRange* R, bool paste = true) {
-  WalkResult w;
-  w.L = StripLineBreaks(StripTags(R->get_htmlText())).size();
-  ComPtr<IHTMLTxtRange> D = R->duplicate();
-  ComPtr<IHTMLElement> E = R->parentElement(), P;
-  do {
-    P = E;
-    E = P->get_parentElement();
-  } while (P->get_tagName() != u"BODY");
-  D->moveToElementText(P.Get());
-  w.H = StripLineBreaks(D->get_htmlText());
-  R->setEndPoint(u"StartToStart", D.Get());
-  std::size_t M = StripLineBreaks(StripTags(R->get_htmlText())).size();
-  w.S = M - w.L + 1;
-  const std::u16string& H = w.H;
-  std::u16string out;
-  std::size_t pos = 1, depth = 0;
-  bool inside = false, reopen = false, done = false;
-  std::size_t i = 0;
-  for (; i < H.size() && !done; ++i) {
-    char16_t c = H[i];
-    if (c == u'<') {
-      ++depth;
-      if (inside) {
-        if (reopen) {
-          reopen = false;
-        } else {
-          out += close;
-          if (pos == w.S + w.L) {
-            inside = false;
-            done = true;
-          }
-        }
-      }
-    } else if (c == u'>') {
-      if (depth > 0) {
-        --depth;
-        if (inside && depth == 0) reopen = true;
-      }
-    } else if (depth == 0) {
-      if (pos == w.S) {
-        out += open;
-        inside = true;
-      } else if (pos == w.S + w.L) {
-        out += close;
-        inside = false;
-        done = true;
-      }
-      ++pos;
-      if (reopen) {
-        reopen = false;
-        out += open;
-      }
-    }
-    out += c;
-  }
-  out.append(H, i, std::u16string::npos);
-  // A stretch still open at the end of the body is closed there.
-  if (inside && !done) out += close;
-  w.rewritten = out;
-  if (paste) {
-    D->put_text(u"");
-    D->pasteHTML(out);
-  }
-  return w;
 }
 
 }  // namespace page::testing

@@ -154,8 +154,18 @@ bool InPreformatted(const Node* n) {
   return false;
 }
 
+namespace {
+// Once PLAINTEXT starts, the parser reads the rest of the page as its text: no
+// end tag may follow it, not even those of the elements it ends.
+bool EndsInPlaintext(const Node* e) {
+  for (const Node* n = e; n; n = n->last())
+    if (n->IsElement() && n->ns() == Namespace::Html && n->tag() == u"plaintext") return true;
+  return false;
+}
+}  // namespace
+
 void AppendEndTag(const Node* e, std::u16string& out) {
-  if (HasTagFlag(e, kTagVoid)) return;
+  if (HasTagFlag(e, kTagVoid) || EndsInPlaintext(e)) return;
   out += u"</";
   if (e->known())
     AppendUpper(e->tag(), out);
@@ -262,13 +272,23 @@ std::u16string SerializeBetween(DomPoint s, DomPoint e) {
   for (Node* n = s.node; n != ca; n = n->parent())
     if (n->IsElement()) opens.push_back(n);
   for (auto it = opens.rbegin(); it != opens.rend(); ++it) {
-    // A partially covered element: its tag without the doubled line feed.
+    // A partially covered element: its tag without the doubled line feed,
+    // which is written below only if what follows starts with a line feed.
     AppendStartTag(*it, out);
     if (StartsWithLineFeed(*it)) out.resize(out.size() - 5);
   }
+  // As in a whole element's markup, a line feed right after a PRE's start tag
+  // is written twice, since the parser drops the first.
+  const std::size_t afterOpens = out.size();
+  const bool doubleLineFeed = !opens.empty() && IsPreTag(opens.front());
+  auto finish = [&]() {
+    if (doubleLineFeed && out.compare(afterOpens, 5, u"&#10;") == 0)
+      out.insert(afterOpens, u"&#10;");
+    return out;
+  };
   if (s.node == e.node && s.node->IsText()) {
     AppendText(s.node, s.offset, e.offset, out);
-    return out;
+    return finish();
   }
   Node* parent;
   Node* next;
@@ -288,7 +308,7 @@ std::u16string SerializeBetween(DomPoint s, DomPoint e) {
   }
   for (Node* n = e.node; n != ca; n = n->parent())
     if (n->IsElement()) AppendEndTag(n, out);
-  return out;
+  return finish();
 }
 
 }  // namespace page

@@ -96,7 +96,7 @@ TextModel::TextModel(Node* root) : root_(root), stamp_(++gStamps) {
   };
   auto elementOpens = [&](Node* e) -> bool {
     // Answers whether to descend into e.
-    if (HasTagFlag(e, kTagHidden)) return false;
+    if (HasTagFlag(e, kTagOutsideText)) return false;
     if (e->ns() == Namespace::Html && e->tag() == u"br") {
       DomPoint at{e, 0};
       b.pendingBreak = false;
@@ -193,9 +193,11 @@ const TextModel::Run* TextModel::RunAt(std::size_t pos) const {
   return pos < it->textStart + it->length ? &*it : nullptr;
 }
 
+// The first and last positions are at the first and last characters, not at
+// the root's edges, so that a range ending with the text does not take in
+// what follows it (a script, a blank).
 DomPoint TextModel::StartPoint(std::size_t pos) const {
-  if (pos == 0 || pos >= text_.size())
-    return pos == 0 ? DomPoint{root_, 0} : DomPoint{root_, root_->ChildCount()};
+  if (pos >= text_.size()) return pos == 0 ? DomPoint{root_, 0} : EndPoint(text_.size());
   const Run* r = RunAt(pos);
   if (!r) return {root_, 0};
   if (r->isBreak && !r->node->IsText()) return BreakPoint(*r);
@@ -203,8 +205,8 @@ DomPoint TextModel::StartPoint(std::size_t pos) const {
 }
 
 DomPoint TextModel::EndPoint(std::size_t pos) const {
-  if (pos == 0 || pos >= text_.size())
-    return pos == 0 ? DomPoint{root_, 0} : DomPoint{root_, root_->ChildCount()};
+  if (pos == 0) return text_.empty() ? DomPoint{root_, 0} : StartPoint(0);
+  pos = std::min(pos, text_.size());
   const Run* r = RunAt(pos - 1);
   if (!r) return {root_, root_->ChildCount()};
   if (r->isBreak && !r->node->IsText()) return BreakPoint(*r);
@@ -267,7 +269,7 @@ bool TextModel::FollowWraps(const std::vector<WrappedText>& wraps,
     const Node* a = parent;
     for (; a && a != root_; a = a->parent()) {
       if (!a->IsElement()) return false;
-      if (HasTagFlag(a, kTagHidden) || (a->ns() == Namespace::Html && a->tag() == u"br"))
+      if (HasTagFlag(a, kTagOutsideText) || (a->ns() == Namespace::Html && a->tag() == u"br"))
         *shown = false;
       if (HasTagFlag(a, kTagPreformatted)) *keep = true;
     }

@@ -30,7 +30,7 @@ struct RewrittenText {
 };
 
 // Text in UTF-16 units: whitespace collapsed, references decoded, CR LF at
-// block edges and for BR, script, style and comments left out.
+// block edges and for BR; script, style, comments and form fields left out.
 class TextModel {
  public:
   TextModel() = default;
@@ -40,9 +40,9 @@ class TextModel {
   std::size_t size() const { return text_.size(); }
   Node* root() const { return root_; }
 
-  // The point just before the character at pos (the root's start at 0).
+  // The point just before the character at pos.
   DomPoint StartPoint(std::size_t pos) const;
-  // The point just after the character before pos (the root's end at size()).
+  // The point just after the character before pos.
   DomPoint EndPoint(std::size_t pos) const;
   // The text an element covers; false for elements outside the root or hidden.
   bool ElementSpan(const Node* e, std::size_t* start, std::size_t* end) const;

@@ -87,9 +87,11 @@ std::u16string ToUpper(std::u16string_view s) {
 }
 
 std::u16string TextRangeObject::get_htmlText() {
-  const TextModel& tm = Current();
-  if (range_.start == range_.end) return {};
-  return SerializeBetween(tm.StartPoint(range_.start), tm.EndPoint(range_.end));
+  Current();
+  Document& d = doc_->doc();
+  DomPoint s = d.StartOf(range_), e = d.EndOf(range_);
+  if (s == e) return {};
+  return SerializeBetween(s, e);
 }
 
 std::u16string TextRangeObject::get_text() {
@@ -100,16 +102,17 @@ std::u16string TextRangeObject::get_text() {
 void TextRangeObject::put_text(const std::u16string& text) {
   Current();
   std::size_t s = range_.start;
-  doc_->doc().PutText(range_.start, range_.end, text);
+  doc_->doc().PutText(range_, text);
   // The range ends up collapsed after what was written.
   const TextModel& tm = Current();
   range_.start = range_.end = std::min(s + text.size(), tm.size());
+  range_.fromRootStart = range_.toRootEnd = false;
 }
 
 ComPtr<IHTMLElement> TextRangeObject::parentElement() {
   const TextModel& tm = Current();
-  DomPoint s = tm.StartPoint(range_.start);
-  DomPoint e = range_.start == range_.end ? s : tm.EndPoint(range_.end);
+  Document& d = doc_->doc();
+  DomPoint s = d.StartOf(range_), e = d.EndOf(range_);
   Node* n = CommonAncestor(s.node, e.node);
   while (n && !n->IsElement()) n = n->parent();
   if (!n) n = tm.root();
@@ -118,15 +121,19 @@ ComPtr<IHTMLElement> TextRangeObject::parentElement() {
 
 ComPtr<IHTMLTxtRange> TextRangeObject::duplicate() {
   Current();
-  return ComPtr<IHTMLTxtRange>(new TextRangeObject(doc_.Get(), range_.start, range_.end));
+  auto* r = new TextRangeObject(doc_.Get(), range_.start, range_.end);
+  r->range_.fromRootStart = range_.fromRootStart;
+  r->range_.toRootEnd = range_.toRootEnd;
+  return ComPtr<IHTMLTxtRange>(r);
 }
 
 void TextRangeObject::pasteHTML(const std::u16string& html) {
   Current();
   std::size_t s = range_.start;
-  doc_->doc().PasteHtml(range_.start, range_.end, html);
+  doc_->doc().PasteHtml(range_, html);
   // Placed without asking for the new text: the next use clamps it.
   range_.start = range_.end = s;
+  range_.fromRootStart = range_.toRootEnd = false;
 }
 
 void TextRangeObject::moveToElementText(IHTMLElement* element) {
@@ -138,6 +145,8 @@ void TextRangeObject::moveToElementText(IHTMLElement* element) {
     throw ComError(E_INVALIDARG, "element is not in the body");
   range_.start = s;
   range_.end = end;
+  // The body's text takes in everything the body holds.
+  range_.fromRootStart = range_.toRootEnd = e->node() == tm.root();
 }
 
 void TextRangeObject::setEndPoint(const std::u16string& how, IHTMLTxtRange* source) {
@@ -150,12 +159,16 @@ void TextRangeObject::setEndPoint(const std::u16string& how, IHTMLTxtRange* sour
     from = src->range_.end;
   else
     throw ComError(E_INVALIDARG);
+  bool atRootEdge = how.compare(how.size() - 5, 5, u"Start") == 0 ? src->range_.fromRootStart
+                                                                  : src->range_.toRootEnd;
   if (how.compare(0, 5, u"Start") == 0) {
     range_.start = from;
-    if (range_.end < from) range_.end = from;
+    range_.fromRootStart = atRootEdge && from == 0;
+    if (range_.end < from) range_.end = from, range_.toRootEnd = false;
   } else {
     range_.end = from;
-    if (range_.start > from) range_.start = from;
+    range_.toRootEnd = atRootEdge;
+    if (range_.start > from) range_.start = from, range_.fromRootStart = false;
   }
 }
 
@@ -189,6 +202,7 @@ bool TextRangeObject::findText(const std::u16string& text, LONG /*count*/, LONG 
       continue;
     range_.start = i;
     range_.end = end;
+    range_.fromRootStart = range_.toRootEnd = false;
     return true;
   }
   return false;
@@ -205,6 +219,7 @@ bool TextRangeObject::moveToBookmark(const std::u16string& bookmark) {
   if (!r) return false;
   range_.start = r->first;
   range_.end = r->second;
+  range_.fromRootStart = range_.toRootEnd = false;
   return true;
 }
 
@@ -214,6 +229,7 @@ void TextRangeObject::collapse(bool toStart) {
     range_.end = range_.start;
   else
     range_.start = range_.end;
+  range_.fromRootStart = range_.toRootEnd = false;
 }
 
 bool TextRangeObject::isEqual(IHTMLTxtRange* other) {
