@@ -78,6 +78,9 @@ class BenchMarker final : public MarkerSide {
   ComPtr<IWebBrowser2> findFrame(std::u16string_view address) override {
     return frameEnum::findFrame(top.Get(), address);
   }
+  ScreenOrigin documentScreenOrigin(IWebBrowser2* browser) override {
+    return frameEnum::documentScreenOrigin(browser);
+  }
   void showNote(aNote&) override {}
   ComPtr<IWebBrowser2> top;
 };
