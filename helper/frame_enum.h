@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "marking/marking_side.h"
 #include "model/marker_side.h"
-#include "model/marking_side.h"
 #include "platform/browser.h"
 #include "platform/com.h"
 #include "platform/page.h"

@@ -10,7 +10,7 @@
 
 #include "bar/barutil.h"
 #include "helper/hook_relay.h"
-#include "model/marking_side.h"
+#include "marking/marking_side.h"
 #include "model/my_doc.h"
 #include "platform/browser.h"
 #include "platform/com.h"

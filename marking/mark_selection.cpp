@@ -4,9 +4,9 @@
 #include <exception>
 
 #include "bar/barutil.h"
+#include "marking/marking_side.h"
 #include "marking/strip_text.h"
 #include "marking/wrap_range.h"
-#include "model/marking_side.h"
 #include "model/my_doc.h"
 #include "model/note_markup.h"
 #include "platform/text.h"
