@@ -14,6 +14,7 @@
 #include "host/registry/prefix.h"
 #include "host/win/window_testing.h"
 #include "marking/mark_selection.h"
+#include "marking/wrap_range.h"
 #include "model/creation_defaults.h"
 #include "model/restore.h"
 #include "platform/text.h"
@@ -78,6 +79,9 @@ class BenchMarker final : public MarkerSide {
   ComPtr<IWebBrowser2> findFrame(std::u16string_view address) override {
     return frameEnum::findFrame(top.Get(), address);
   }
+  ScreenOrigin documentScreenOrigin(IWebBrowser2* browser) override {
+    return frameEnum::documentScreenOrigin(browser);
+  }
   void showNote(aNote&) override {}
   ComPtr<IWebBrowser2> top;
 };
@@ -102,7 +106,7 @@ void BM_RestorePage(benchmark::State& state) {
     state.PauseTiming();
     world.Load();
     state.ResumeTiming();
-    restorePage(doc, AnsiToWide(world.url), world.top());
+    restorePage(doc, AnsiToWide(world.url), world.top(), WrapRangeInTags);
   }
   // Annotations restored per second: its inverse is the time per annotation.
   state.counters["annotations"] =

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "marking/marking_side.h"
+#include "model/marker_side.h"
 #include "platform/browser.h"
 #include "platform/com.h"
 #include "platform/page.h"
@@ -20,18 +22,8 @@ class frameEnum {
 
   // The screen position of the view of the browser's document; (0, 0) for
   // none. A failing call raises ComError.
-  struct Origin {
-    LONG left = 0;
-    LONG top = 0;
-  };
+  using Origin = ScreenOrigin;
   static Origin documentScreenOrigin(IWebBrowser2* browser);
-};
-
-// The current text selection of a browser window and the address of the
-// document that holds it.
-struct TextSelection {
-  ComPtr<IHTMLSelectionObject> selection;  // none while busy or nothing is selected
-  std::u16string address;
 };
 
 // Visits the browser object and all its frames; when several documents hold

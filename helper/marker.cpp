@@ -493,6 +493,12 @@ ComPtr<IWebBrowser2> TMarker::findFrame(std::u16string_view address) {
   return webBrowser_ ? frameEnum::findFrame(webBrowser_.Get(), address) : nullptr;
 }
 
+ScreenOrigin TMarker::documentScreenOrigin(IWebBrowser2* browser) {
+  return frameEnum::documentScreenOrigin(browser);
+}
+
+TextSelection TMarker::textSelection() { return findTextSelection(webBrowser_.Get()); }
+
 void TMarker::showNote(aNote&) {
   // Note windows open here once they exist; marks have none.
 }

@@ -10,7 +10,7 @@
 
 #include "bar/barutil.h"
 #include "helper/hook_relay.h"
-#include "model/marking_side.h"
+#include "marking/marking_side.h"
 #include "model/my_doc.h"
 #include "platform/browser.h"
 #include "platform/com.h"
@@ -66,11 +66,13 @@ class TMarker final : public ISubclassClient,
   HWND barWnd() override { return barWnd_; }
   ComPtr<IWebBrowser2> webBrowser() override { return webBrowser_; }
   ComPtr<IWebBrowser2> findFrame(std::u16string_view address) override;
+  ScreenOrigin documentScreenOrigin(IWebBrowser2* browser) override;
   void showNote(aNote& note) override;
 
   // MarkingSide
   myDoc* document() override { return currentDoc.get(); }
   bool barVisible() override { return barVisible_; }
+  TextSelection textSelection() override;
 
   // Re-reads the language and the styles, remakes the note font and applies
   // the styles to every attached document.

@@ -14,6 +14,7 @@
 #include "host/page/page_test_support.h"
 #include "host/win/modal_service.h"
 #include "marking/strip_text.h"
+#include "marking/wrap_range.h"
 #include "model/browser_fixture.h"
 #include "model/restore.h"
 
@@ -193,7 +194,7 @@ class MarkRestoreCorpus : public model_testing::BrowserFixture {
     Show(url);
     doc.loadPage(url);
     EXPECT_EQ(doc.annotations.size(), marks.size()) << url;
-    restorePage(doc, std::u16string(url.begin(), url.end()), nullptr);
+    restorePage(doc, std::u16string(url.begin(), url.end()), nullptr, WrapRangeInTags);
     EXPECT_TRUE(host::ModalLog().empty()) << url << ": a mark was not restored";
     check("restored");
     for (const auto& note : doc.annotations) {

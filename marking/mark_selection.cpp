@@ -4,10 +4,9 @@
 #include <exception>
 
 #include "bar/barutil.h"
-#include "helper/frame_enum.h"
+#include "marking/marking_side.h"
 #include "marking/strip_text.h"
 #include "marking/wrap_range.h"
-#include "model/marking_side.h"
 #include "model/my_doc.h"
 #include "model/note_markup.h"
 #include "platform/text.h"
@@ -16,7 +15,7 @@ void MarkSelection(MarkingSide& marker, std::string_view kind) {
   ComPtr<IHTMLSelectionObject> selection;
   std::exception_ptr failure;
   try {
-    TextSelection found = findTextSelection(marker.webBrowser().Get());
+    TextSelection found = marker.textSelection();
     selection = found.selection;
     std::u16string type = selection ? selection->get_type() : std::u16string();
     for (char16_t& c : type)

@@ -26,6 +26,9 @@ class TestMarker final : public MarkerSide {
   ComPtr<IWebBrowser2> findFrame(std::u16string_view address) override {
     return frameEnum::findFrame(top.Get(), address);
   }
+  ScreenOrigin documentScreenOrigin(IWebBrowser2* browser) override {
+    return frameEnum::documentScreenOrigin(browser);
+  }
   void showNote(aNote& note) override { shown.push_back(note.number); }
 
   HWND owner = nullptr;

@@ -9,6 +9,12 @@
 
 class aNote;
 
+// Where the view of a document lies on the screen.
+struct ScreenOrigin {
+  LONG left = 0;
+  LONG top = 0;
+};
+
 class MarkerSide {
  public:
   // The window that receives the browser toolbar's notifications: where the
@@ -20,6 +26,9 @@ class MarkerSide {
   virtual ComPtr<IWebBrowser2> webBrowser() = 0;
   // The web-browser object (top-level or frame) whose document is at the address.
   virtual ComPtr<IWebBrowser2> findFrame(std::u16string_view address) = 0;
+  // The screen position of the view of the browser's document; (0, 0) for
+  // none. A failing call raises ComError.
+  virtual ScreenOrigin documentScreenOrigin(IWebBrowser2* browser) = 0;
   // Opens the window of a note; does nothing for a mark.
   virtual void showNote(aNote& note) = 0;
 

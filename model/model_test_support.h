@@ -106,6 +106,7 @@ class ChannelMarker : public MarkerSide {
   HWND barWnd() override { return nullptr; }
   ComPtr<IWebBrowser2> webBrowser() override { return nullptr; }
   ComPtr<IWebBrowser2> findFrame(std::u16string_view) override { return nullptr; }
+  ScreenOrigin documentScreenOrigin(IWebBrowser2*) override { return {}; }
   void showNote(aNote&) override {}
   HWND owner = nullptr;
 };

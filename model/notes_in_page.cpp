@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "bar/barutil.h"
-#include "helper/frame_enum.h"
 #include "model/annotation_elements.h"
 #include "settings/message_boxes.h"
 
@@ -53,10 +52,10 @@ bool measureNote(myDoc& doc, std::int32_t number, NoteRect* rect) {
   }
   if (right != 0) right -= left;
   if (bottom != 0) bottom -= top;
-  frameEnum::Origin inFrame, inTop;
+  ScreenOrigin inFrame, inTop;
   try {
-    inFrame = frameEnum::documentScreenOrigin(frame.Get());
-    inTop = frameEnum::documentScreenOrigin(doc.marker->webBrowser().Get());
+    inFrame = doc.marker->documentScreenOrigin(frame.Get());
+    inTop = doc.marker->documentScreenOrigin(doc.marker->webBrowser().Get());
   } catch (const ComError&) {
     // A frame that went away while it was measured gives no position at all.
     return false;

@@ -3,7 +3,6 @@
 
 #include <vector>
 
-#include "marking/wrap_range.h"
 #include "model/note_markup.h"
 #include "platform/text.h"
 #include "settings/message_boxes.h"
@@ -13,7 +12,7 @@ std::u16string NotRestoredText(std::u16string_view markedText) {
          u"\"\r\n could not be restored, probably due to changes in the content of the page.";
 }
 
-void restoreAnnotation(aNote& note, IHTMLBodyElement* body) {
+void restoreAnnotation(aNote& note, IHTMLBodyElement* body, RangeWrapper wrap) {
   ComPtr<IHTMLTxtRange> range = body->createTextRange();
   bool found = false;
   try {
@@ -27,12 +26,13 @@ void restoreAnnotation(aNote& note, IHTMLBodyElement* body) {
     found = range->findText(note.markedText, 0, 0);
   }
   if (found)
-    WrapRangeInTags(AnsiToWide(openTag(note)), kCloseTag, range.Get());
+    wrap(AnsiToWide(openTag(note)), kCloseTag, range.Get());
   else
     ShowInfoBox(NotRestoredText(note.markedText));
 }
 
-void restorePage(myDoc& doc, std::u16string_view address, IWebBrowser2* browser) {
+void restorePage(myDoc& doc, std::u16string_view address, IWebBrowser2* browser,
+                 RangeWrapper wrap) {
   doc.compact();
   ComPtr<IWebBrowser2> frame(browser);
   if (!frame && doc.marker) frame = doc.marker->findFrame(address);
@@ -51,5 +51,5 @@ void restorePage(myDoc& doc, std::u16string_view address, IWebBrowser2* browser)
   for (auto& note : doc.annotations)
     if (note && note->frameAddress == address) numbers.push_back(note->number);
   for (std::int32_t number : numbers)
-    if (aNote* note = doc.findByNumber(number)) restoreAnnotation(*note, bodyElement.Get());
+    if (aNote* note = doc.findByNumber(number)) restoreAnnotation(*note, bodyElement.Get(), wrap);
 }
