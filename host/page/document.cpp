@@ -63,6 +63,8 @@ void Document::Unregister(LiveRange* r) {
   if (it != ranges_.end()) ranges_.erase(it);
 }
 
+// Keeps: live ranges — pasteHTML, put_text and innerHTML/outerHTML assignment all come through
+// here, and the ranges and the selection move with the text on its next build.
 void Document::Mutated() {
   // The ranges' positions stay meaningful in the text they were placed in
   // until the new text is known.

@@ -441,6 +441,8 @@ class SpanWrap {
 
 }  // namespace
 
+// Keeps: round trip — the edits are made only where they give exactly the tree a parse of the
+// paste would give; anything the matcher is unsure of goes to the parser.
 bool ApplyInsertedTags(Node* holder, const Node* context, std::u16string_view h,
                        PasteEdits* edits) {
   PasteMatcher matcher(holder, context, h);

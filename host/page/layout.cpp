@@ -190,6 +190,8 @@ void Layout::Flow::FlowText(Node* n) {
   }
 }
 
+// Keeps: layout — words are measured with the fonts that painting draws with, so boxes and the
+// painted text agree.
 void Layout::Flow::Place(Node* t, std::uint32_t from, std::uint32_t to, const std::u16string& text,
                          std::uint32_t style) {
   const ComputedStyle& s = out_.styles_[style];

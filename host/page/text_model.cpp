@@ -29,6 +29,7 @@ const TextModel::Span* TextModel::FindSpan(const Node* e) const {
   return e->spanStamp == stamp_ && e->spanIndex < spans_.size() ? &spans_[e->spanIndex] : nullptr;
 }
 
+// Keeps: one text model — text, findText and every position come from this one walk.
 // The walk that builds the model: text in document order, white space collapsed, breaks asked
 // for at block edges and written once the next character shows.
 class TextModel::Builder {
@@ -292,6 +293,7 @@ bool Shows(const std::u16string& d, std::size_t k, bool keep) {
 // asks for no break. So the text stays, each run of an old node moves to the
 // pieces, and a SPAN's span runs from the first character it shows to the end
 // of the last, as the walk's enter and leave would place it.
+// Keeps: one text model — after following, the model answers as one built afresh would.
 class TextModel::WrapFollower {
  public:
   explicit WrapFollower(TextModel& m) : m_(m) {}
