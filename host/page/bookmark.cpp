@@ -49,6 +49,8 @@ std::u16string MakeBookmark(const std::u16string& text, std::size_t start, std::
   return body + u":" + Hex(Fnv(body) & 0xFFFFFFFF);
 }
 
+// Keeps: bookmarks — a bookmark never lands on different text: the checksum and the hash of
+// the text at its positions must both hold, or it answers nothing.
 std::optional<std::pair<std::size_t, std::size_t>> ResolveBookmark(const std::u16string& text,
                                                                    std::u16string_view b) {
   if (b.substr(0, kMagic.size()) != kMagic) return std::nullopt;

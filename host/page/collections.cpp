@@ -104,6 +104,7 @@ class ElementCollection final : public IHTMLElementCollection, PageObjectBase {
       if (kind_ == ObjectKind::TagCollection) {
         if (low == u"*" || Lower(n->tag()) == low) items_.push_back(n);
       } else {
+        // Keeps: getElementsByName — name or id, in document order, each element once.
         const std::u16string* nm = n->GetAttr(u"name");
         const std::u16string* id = n->GetAttr(u"id");
         if ((nm && *nm == name_) || (id && *id == name_)) items_.push_back(n);

@@ -63,6 +63,8 @@ void Document::Unregister(LiveRange* r) {
   if (it != ranges_.end()) ranges_.erase(it);
 }
 
+// Keeps: live ranges — pasteHTML, put_text and innerHTML/outerHTML assignment all come through
+// here, and the ranges and the selection move with the text on its next build.
 void Document::Mutated() {
   // The ranges' positions stay meaningful in the text they were placed in
   // until the new text is known.
@@ -168,78 +170,98 @@ void Document::Replace(const LiveRange& range, const std::u16string_view* html,
   bool wholeBody = !html && text.empty() && start == 0 && end == tm.size() && end > 0 &&
                    !rangesText_ && sp.node == top && ep.node == top;
 
-  Boundary at;
   std::vector<NodeRef> removed;
   bool oneParent = true;
-  if (sp == ep) {
-    at = ToBoundary(sp, true);
-  } else {
-    Boundary eb = ToBoundary(ep, true);
-    Boundary sb = ToBoundary(sp, true);
-    removed = DeleteBetween(sb, eb, &at, &oneParent);
-  }
-
-  bool fast = false;
-  std::vector<NodeRef> fresh;
+  Boundary at = Cut(sp, ep, &removed, &oneParent);
   std::optional<TextModel> model;
   PasteEdits edits;
-  if (html) {
-    bool samePlace =
-        stash_.parent.get() == at.parent &&
-        (stash_.prev ? stash_.prev->parent() == at.parent && stash_.prev->next() == at.before
-                     : at.parent->first() == at.before);
-    if (!stash_.nodes.empty() && stash_.version == version_ && samePlace) {
-      NodeRef holder =
-          Node::MakeElement(std::u16string(at.parent->IsElement() ? at.parent->tag() : u"body"));
-      for (NodeRef& n : stash_.nodes) holder->Append(std::move(n));
-      stash_.nodes.clear();
-      if (ApplyInsertedTags(holder.get(), at.parent, *html, &edits)) {
-        fast = true;
-        while (Node* c = holder->first()) fresh.push_back(c->Detach());
-        if (edits.followable) model = std::move(stash_.model);
-      }
-    }
-    if (!fast) fresh = ParseFragment(*html, u"body");
-    ++(fast ? pasteStats_.fast : pasteStats_.parsed);
-  } else {
-    // Line breaks become BR elements, as typed text would.
-    std::size_t from = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-      bool eol = i == text.size() || text[i] == u'\n' || text[i] == u'\r';
-      if (!eol) continue;
-      if (i > from) fresh.push_back(Node::MakeText(std::u16string(text.substr(from, i - from))));
-      if (i < text.size()) {
-        fresh.push_back(Node::MakeElement(u"br"));
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      }
-      from = i + 1;
-    }
-  }
+  std::vector<NodeRef> fresh = html ? PasteNodes(*html, at, &edits, &model) : TextNodes(text);
   stash_ = Stash{};
   for (NodeRef& n : fresh) at.parent->InsertBefore(std::move(n), at.before);
   // Merged or dropped text would leave the kept model naming the wrong nodes.
   if (NormalizeChildren(at.parent)) model.reset();
   Mutated();
-  if (model && model->FollowWraps(edits.wraps, edits.rewritten)) {
-    model->Reclaim();
-    ++pasteStats_.followed;
-    text_ = std::move(model);
-    textVersion_ = version_;
-    // The text is the one the ranges were placed in.
-    if (rangesText_) {
-      ClampRanges(text_->size());
-      rangesText_.reset();
+  FollowPaste(model, edits);
+  if (!html && text.empty() && !removed.empty() && oneParent)
+    StashRemoved(std::move(removed), at, wholeBody);
+}
+
+// Removes what lies between the points; answers where the new nodes go.
+Document::Boundary Document::Cut(DomPoint sp, DomPoint ep, std::vector<NodeRef>* removed,
+                                 bool* oneParent) {
+  if (sp == ep) return ToBoundary(sp, true);
+  Boundary at;
+  Boundary eb = ToBoundary(ep, true);
+  Boundary sb = ToBoundary(sp, true);
+  *removed = DeleteBetween(sb, eb, &at, oneParent);
+  return at;
+}
+
+// The pasted nodes: the stashed ones with tags applied where the paste is their own markup
+// with SPANs added at the same place, else a parse.
+std::vector<NodeRef> Document::PasteNodes(std::u16string_view html, Boundary at, PasteEdits* edits,
+                                          std::optional<TextModel>* model) {
+  std::vector<NodeRef> fresh;
+  bool fast = false;
+  bool samePlace =
+      stash_.parent.get() == at.parent &&
+      (stash_.prev ? stash_.prev->parent() == at.parent && stash_.prev->next() == at.before
+                   : at.parent->first() == at.before);
+  if (!stash_.nodes.empty() && stash_.version == version_ && samePlace) {
+    NodeRef holder =
+        Node::MakeElement(std::u16string(at.parent->IsElement() ? at.parent->tag() : u"body"));
+    for (NodeRef& n : stash_.nodes) holder->Append(std::move(n));
+    stash_.nodes.clear();
+    if (ApplyInsertedTags(holder.get(), at.parent, html, edits)) {
+      fast = true;
+      while (Node* c = holder->first()) fresh.push_back(c->Detach());
+      if (edits->followable) *model = std::move(stash_.model);
     }
   }
-  if (!html && text.empty() && !removed.empty() && oneParent) {
-    stash_.nodes = std::move(removed);
-    stash_.parent = NodeRef(at.parent);
-    stash_.prev = NodeRef(at.before ? at.before->prev() : at.parent->last());
-    stash_.version = version_;
-    if (wholeBody && text_) {
-      stash_.model.emplace(std::move(*text_));
-      text_.reset();
+  if (!fast) fresh = ParseFragment(html, u"body");
+  ++(fast ? pasteStats_.fast : pasteStats_.parsed);
+  return fresh;
+}
+
+// Line breaks become BR elements, as typed text would.
+std::vector<NodeRef> Document::TextNodes(std::u16string_view text) {
+  std::vector<NodeRef> fresh;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    bool eol = i == text.size() || text[i] == u'\n' || text[i] == u'\r';
+    if (!eol) continue;
+    if (i > from) fresh.push_back(Node::MakeText(std::u16string(text.substr(from, i - from))));
+    if (i < text.size()) {
+      fresh.push_back(Node::MakeElement(u"br"));
+      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
     }
+    from = i + 1;
+  }
+  return fresh;
+}
+
+// Keeps the stashed model where it can follow the paste's edits, instead of a new walk.
+void Document::FollowPaste(std::optional<TextModel>& model, const PasteEdits& edits) {
+  if (!model || !model->FollowWraps(edits.wraps, edits.rewritten)) return;
+  model->Reclaim();
+  ++pasteStats_.followed;
+  text_ = std::move(model);
+  textVersion_ = version_;
+  // The text is the one the ranges were placed in.
+  if (rangesText_) {
+    ClampRanges(text_->size());
+    rangesText_.reset();
+  }
+}
+
+void Document::StashRemoved(std::vector<NodeRef> removed, Boundary at, bool wholeBody) {
+  stash_.nodes = std::move(removed);
+  stash_.parent = NodeRef(at.parent);
+  stash_.prev = NodeRef(at.before ? at.before->prev() : at.parent->last());
+  stash_.version = version_;
+  if (wholeBody && text_) {
+    stash_.model.emplace(std::move(*text_));
+    text_.reset();
   }
 }
 

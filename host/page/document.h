@@ -14,6 +14,8 @@
 
 namespace page {
 
+struct PasteEdits;
+
 // Two positions in the body's text model, kept right under every mutation.
 // A range moved to the body's text also takes in what lies before its first
 // and after its last character (scripts, comments, form fields); the flags say
@@ -80,6 +82,13 @@ class Document {
   // removed and where the start boundary is afterwards.
   std::vector<NodeRef> DeleteBetween(Boundary a, Boundary b, Boundary* after, bool* oneParent);
   void Replace(const LiveRange& r, const std::u16string_view* html, std::u16string_view text);
+  // Steps of Replace.
+  Boundary Cut(DomPoint sp, DomPoint ep, std::vector<NodeRef>* removed, bool* oneParent);
+  std::vector<NodeRef> PasteNodes(std::u16string_view html, Boundary at, PasteEdits* edits,
+                                  std::optional<TextModel>* model);
+  static std::vector<NodeRef> TextNodes(std::u16string_view text);
+  void FollowPaste(std::optional<TextModel>& model, const PasteEdits& edits);
+  void StashRemoved(std::vector<NodeRef> removed, Boundary at, bool wholeBody);
   void AdjustRanges(const std::u16string& oldText, const std::u16string& newText);
   void ClampRanges(std::size_t size);
   void CollectSheets();

@@ -110,7 +110,6 @@ bool ParseCloseTag(std::u16string_view h, std::size_t& j) {
   return true;
 }
 
-// Whether a SPAN wrapping text of t lands where the parser would put it.
 // Whether a SPAN wrapping text of t lands where the parser would put it: not
 // straight inside table structure, nowhere inside a select, template, raw
 // text or foreign content.
@@ -140,213 +139,324 @@ bool WrapIsParserSafe(const Node* t, const Node* holder, const Node* context) {
   return true;
 }
 
-}  // namespace
+struct Change {
+  Node* node;
+  std::u16string data;           // the node's data as the paste has it
+  std::vector<Insertion> wraps;  // offsets into data
+  bool copied = true;            // data differs from the node's
+};
 
-// The system strips line breaks from the markup before pasting it back, so a
-// line feed of a text, comment or script may be missing from the paste; the
-// parse of such markup has it missing too.
-bool ApplyInsertedTags(Node* holder, const Node* context, std::u16string_view h,
-                       PasteEdits* edits) {
-  struct Change {
-    Node* node;
-    std::u16string data;           // the node's data as the paste has it
-    std::vector<Insertion> wraps;  // offsets into data
-    bool copied = true;            // data differs from the node's
-  };
-  std::vector<Change> changes;
-  std::u16string scratch;
-  std::size_t j = 0;
-  auto match = [&](std::u16string_view s) {
-    if (h.compare(j, s.size(), s) != 0) return false;
-    j += s.size();
-    return true;
-  };
-  // Matches raw data, letting line feeds be missing; records a change if any were.
-  auto matchRaw = [&](Node* n) {
-    const std::u16string& d = n->data();
-    std::u16string kept;
-    bool dropped = false;
-    for (char16_t c : d) {
-      if (j < h.size() && h[j] == c) {
-        ++j;
-        kept += c;
-      } else if (c == u'\n') {
-        dropped = true;
-      } else {
-        return false;
-      }
+// Walks the kept nodes and the paste side by side, collecting what the paste changes. The
+// system strips line breaks from the markup before pasting it back, so a line feed of a text,
+// comment or script may be missing from the paste; the parse of such markup has it missing too.
+class PasteMatcher {
+ public:
+  PasteMatcher(Node* holder, const Node* context, std::u16string_view h)
+      : holder_(holder), context_(context), h_(h) {}
+  bool Run();
+  std::vector<Change>& changes() { return changes_; }
+
+ private:
+  class TextMatch;
+  bool MatchTree(Node* root);
+  bool MatchNode(Node* n, bool* descend);
+  bool Climb(Node*& n, const Node* root);
+  bool Match(std::u16string_view s);
+  bool MatchRaw(Node* n);
+
+  Node* holder_;
+  const Node* context_;
+  std::u16string_view h_;
+  std::size_t j_ = 0;  // where the paste is matched up to
+  std::u16string scratch_;
+  std::vector<Change> changes_;
+};
+
+// One text node against the paste: its characters as serialized, SPAN tags inserted between
+// them, line feeds left out or written as spaces.
+class PasteMatcher::TextMatch {
+ public:
+  TextMatch(PasteMatcher& m, Node* n)
+      : m_(m), n_(n), d_(n->data()), ch_{n, {}, {}, false}, pre_(InPreformatted(n)) {}
+  bool Run();
+
+ private:
+  bool OnlyLineFeedsBeforeTag();
+  bool MatchTags();
+  bool MatchStretch(std::size_t m);
+  bool MatchEscaped();
+  void StartCopy(std::size_t k);
+  void Record();
+
+  PasteMatcher& m_;
+  Node* n_;
+  const std::u16string& d_;
+  Change ch_;
+  bool pre_;
+  bool open_ = false, checked_ = false, copying_ = false;
+  std::size_t kept_ = 0;  // length of the text as the paste has it so far
+  std::size_t k_ = 0;     // where the node's data is matched up to
+};
+
+bool PasteMatcher::Run() {
+  for (Node* root = holder_->first(); root; root = root->next())
+    if (!MatchTree(root)) return false;
+  return j_ == h_.size();
+}
+
+bool PasteMatcher::MatchTree(Node* root) {
+  Node* n = root;
+  while (n) {
+    bool descend = false;
+    if (!MatchNode(n, &descend)) return false;
+    if (descend)
+      n = n->first();
+    else if (!Climb(n, root))
+      return false;
+  }
+  return true;
+}
+
+bool PasteMatcher::MatchNode(Node* n, bool* descend) {
+  scratch_.clear();
+  if (n->IsElement()) {
+    AppendStartTag(n, scratch_);
+    if (!Match(scratch_)) return false;
+    if (n->first() && !HasTagFlag(n, kTagVoid)) {
+      *descend = true;
+      return true;
     }
-    if (dropped) changes.push_back({n, std::move(kept), {}, true});
-    return true;
-  };
-  for (Node* root = holder->first(); root; root = root->next()) {
-    Node* n = root;
-    while (n) {
-      scratch.clear();
-      if (n->IsElement()) {
-        AppendStartTag(n, scratch);
-        if (!match(scratch)) return false;
-        if (n->first() && !HasTagFlag(n, kTagVoid)) {
-          n = n->first();
-          continue;
-        }
-        scratch.clear();
-        AppendEndTag(n, scratch);
-        if (!match(scratch)) return false;
-      } else if (n->type() == NodeType::Comment) {
-        if (!match(u"<!--") || !matchRaw(n) || !match(u"-->")) return false;
-      } else if (n->IsText() && IsRawTextParent(n->parent())) {
-        if (!matchRaw(n)) return false;
-      } else if (n->IsText()) {
-        const std::u16string& d = n->data();
-        Change ch{n, {}, {}, false};
-        bool open = false, checked = false, copying = false;
-        bool pre = InPreformatted(n);
-        std::size_t kept = 0;  // length of the text as the paste has it so far
-        // The text is copied only once it differs from the node's.
-        auto startCopy = [&](std::size_t k) {
-          if (!copying) ch.data.assign(d, 0, k);
-          copying = true;
-        };
-        std::size_t k = 0;
-        for (;;) {
-          // Line feeds the paste left out before the next tag: nothing opens here.
-          if (!open && j < h.size() && h[j] == u'<' &&
-              d.find_first_not_of(u'\n', k) == std::u16string::npos) {
-            if (k < d.size()) startCopy(k);
-            break;
-          }
-          while (j < h.size() && h[j] == u'<') {
-            if (!open && k == d.size()) break;
-            if (!checked) {
-              if (!WrapIsParserSafe(n, holder, context)) return false;
-              checked = true;
-            }
-            if (!open) {
-              Insertion x{n, kept, 0, {}};
-              if (!ParseOpenTag(h, j, &x.attrs)) return false;
-              ch.wraps.push_back(std::move(x));
-              open = true;
-            } else {
-              if (!ParseCloseTag(h, j)) return false;
-              ch.wraps.back().closeAt = kept;
-              open = false;
-            }
-          }
-          if (k == d.size()) break;
-          // A stretch written as it stands is compared in one go.
-          std::size_t m = k;
-          while (m < d.size() && !NeedsEscape(d[m])) ++m;
-          if (m > k) {
-            std::size_t avail = std::min(m - k, h.size() - j);
-            auto first = d.begin() + static_cast<std::ptrdiff_t>(k);
-            // Mostly the whole stretch matches; the byte compare says so fastest.
-            std::size_t same =
-                std::memcmp(d.data() + k, h.data() + j, avail * sizeof(char16_t)) == 0
-                    ? avail
-                    : static_cast<std::size_t>(
-                          std::mismatch(first, first + static_cast<std::ptrdiff_t>(avail),
-                                        h.begin() + static_cast<std::ptrdiff_t>(j))
-                              .first -
-                          first);
-            if (same == 0) return false;
-            if (copying) ch.data.append(d, k, same);
-            kept += same;
-            j += same;
-            k += same;
-            continue;
-          }
-          char16_t c = d[k];
-          scratch.clear();
-          AppendEscapedChar(c, scratch, pre);
-          if (!match(scratch)) {
-            if (c != u'\n') return false;
-            // A line feed the paste left out.
-            startCopy(k);
-            ++k;
-            continue;
-          }
-          // The parse of a line feed written as a space is a space.
-          if (c == u'\n' && !pre) {
-            startCopy(k);
-            c = u' ';
-          }
-          if (copying) ch.data += c;
-          ++kept;
-          ++k;
-        }
-        if (open) return false;
-        if (copying || !ch.wraps.empty()) {
-          ch.copied = copying;
-          if (!copying) ch.data = d;
-          changes.push_back(std::move(ch));
-        }
-      } else {
-        SerializeNode(n, scratch);
-        if (!match(scratch)) return false;
-      }
-      // Next node, closing finished elements on the way up.
-      while (n && n != root && !n->next()) {
-        n = n->parent();
-        scratch.clear();
-        AppendEndTag(n, scratch);
-        if (!match(scratch)) return false;
-      }
-      n = (n && n != root) ? n->next() : nullptr;
+    scratch_.clear();
+    AppendEndTag(n, scratch_);
+    return Match(scratch_);
+  }
+  if (n->type() == NodeType::Comment) return Match(u"<!--") && MatchRaw(n) && Match(u"-->");
+  if (n->IsText() && IsRawTextParent(n->parent())) return MatchRaw(n);
+  if (n->IsText()) return TextMatch(*this, n).Run();
+  SerializeNode(n, scratch_);
+  return Match(scratch_);
+}
+
+// Next node, closing finished elements on the way up.
+bool PasteMatcher::Climb(Node*& n, const Node* root) {
+  while (n && n != root && !n->next()) {
+    n = n->parent();
+    scratch_.clear();
+    AppendEndTag(n, scratch_);
+    if (!Match(scratch_)) return false;
+  }
+  n = (n && n != root) ? n->next() : nullptr;
+  return true;
+}
+
+bool PasteMatcher::Match(std::u16string_view s) {
+  if (h_.compare(j_, s.size(), s) != 0) return false;
+  j_ += s.size();
+  return true;
+}
+
+// Matches raw data, letting line feeds be missing; records a change if any were.
+bool PasteMatcher::MatchRaw(Node* n) {
+  const std::u16string& d = n->data();
+  std::u16string kept;
+  bool dropped = false;
+  for (char16_t c : d) {
+    if (j_ < h_.size() && h_[j_] == c) {
+      ++j_;
+      kept += c;
+    } else if (c == u'\n') {
+      dropped = true;
+    } else {
+      return false;
     }
   }
-  if (j != h.size()) return false;
+  if (dropped) changes_.push_back({n, std::move(kept), {}, true});
+  return true;
+}
 
+bool PasteMatcher::TextMatch::Run() {
+  for (;;) {
+    if (OnlyLineFeedsBeforeTag()) break;
+    if (!MatchTags()) return false;
+    if (k_ == d_.size()) break;
+    std::size_t m = k_;
+    while (m < d_.size() && !NeedsEscape(d_[m])) ++m;
+    if (!(m > k_ ? MatchStretch(m) : MatchEscaped())) return false;
+  }
+  if (open_) return false;
+  Record();
+  return true;
+}
+
+// Line feeds the paste left out before the next tag: nothing opens here.
+bool PasteMatcher::TextMatch::OnlyLineFeedsBeforeTag() {
+  if (open_ || m_.j_ >= m_.h_.size() || m_.h_[m_.j_] != u'<' ||
+      d_.find_first_not_of(u'\n', k_) != std::u16string::npos)
+    return false;
+  if (k_ < d_.size()) StartCopy(k_);
+  return true;
+}
+
+bool PasteMatcher::TextMatch::MatchTags() {
+  std::u16string_view h = m_.h_;
+  while (m_.j_ < h.size() && h[m_.j_] == u'<') {
+    if (!open_ && k_ == d_.size()) break;
+    if (!checked_) {
+      if (!WrapIsParserSafe(n_, m_.holder_, m_.context_)) return false;
+      checked_ = true;
+    }
+    if (!open_) {
+      Insertion x{n_, kept_, 0, {}};
+      if (!ParseOpenTag(h, m_.j_, &x.attrs)) return false;
+      ch_.wraps.push_back(std::move(x));
+      open_ = true;
+    } else {
+      if (!ParseCloseTag(h, m_.j_)) return false;
+      ch_.wraps.back().closeAt = kept_;
+      open_ = false;
+    }
+  }
+  return true;
+}
+
+// A stretch written as it stands, up to m, is compared in one go.
+bool PasteMatcher::TextMatch::MatchStretch(std::size_t m) {
+  std::u16string_view h = m_.h_;
+  std::size_t& j = m_.j_;
+  std::size_t avail = std::min(m - k_, h.size() - j);
+  auto first = d_.begin() + static_cast<std::ptrdiff_t>(k_);
+  // Mostly the whole stretch matches; the byte compare says so fastest.
+  std::size_t same = std::memcmp(d_.data() + k_, h.data() + j, avail * sizeof(char16_t)) == 0
+                         ? avail
+                         : static_cast<std::size_t>(
+                               std::mismatch(first, first + static_cast<std::ptrdiff_t>(avail),
+                                             h.begin() + static_cast<std::ptrdiff_t>(j))
+                                   .first -
+                               first);
+  if (same == 0) return false;
+  if (copying_) ch_.data.append(d_, k_, same);
+  kept_ += same;
+  j += same;
+  k_ += same;
+  return true;
+}
+
+// One character that the serializer escapes, or a line feed the paste left out.
+bool PasteMatcher::TextMatch::MatchEscaped() {
+  char16_t c = d_[k_];
+  m_.scratch_.clear();
+  AppendEscapedChar(c, m_.scratch_, pre_);
+  if (!m_.Match(m_.scratch_)) {
+    if (c != u'\n') return false;
+    StartCopy(k_);
+    ++k_;
+    return true;
+  }
+  // The parse of a line feed written as a space is a space.
+  if (c == u'\n' && !pre_) {
+    StartCopy(k_);
+    c = u' ';
+  }
+  if (copying_) ch_.data += c;
+  ++kept_;
+  ++k_;
+  return true;
+}
+
+// The text is copied only once it differs from the node's.
+void PasteMatcher::TextMatch::StartCopy(std::size_t k) {
+  if (!copying_) ch_.data.assign(d_, 0, k);
+  copying_ = true;
+}
+
+void PasteMatcher::TextMatch::Record() {
+  if (!copying_ && ch_.wraps.empty()) return;
+  ch_.copied = copying_;
+  if (!copying_) ch_.data = d_;
+  m_.changes_.push_back(std::move(ch_));
+}
+
+// A text or raw node whose data the paste gives differently, with no tags inserted.
+void Rewrite(Change& ch, bool respaced, PasteEdits* edits) {
+  Node* t = ch.node;
+  bool empty = ch.data.empty() && t->IsText();
+  t->data() = std::move(ch.data);
+  // The parser makes no empty text nodes.
+  if (empty) t->Detach();
+  if (edits && t->IsText()) {
+    if (empty)
+      edits->followable = false;
+    else
+      edits->rewritten.push_back({t, respaced});
+  }
+}
+
+// Replaces a text node by its pieces: plain text and SPANs holding text, in order.
+class SpanWrap {
+ public:
+  SpanWrap(Change& ch, bool respaced)
+      : ch_(ch), p_(ch.node->parent()), after_(ch.node->next()), keep_(ch.node->Detach()) {
+    wrapped_.respaced = respaced;
+  }
+  void Run(PasteEdits* edits) {
+    std::size_t pos = 0;
+    for (Insertion& w : ch_.wraps) {
+      AddText(pos, w.openAt);
+      AddSpan(w);
+      pos = w.closeAt;
+    }
+    AddText(pos, ch_.data.size());
+    if (edits) {
+      wrapped_.old = std::move(keep_);
+      edits->wraps.push_back(std::move(wrapped_));
+    }
+  }
+
+ private:
+  void AddText(std::size_t from, std::size_t to) {
+    if (to <= from) return;
+    NodeRef text = Node::MakeText(ch_.data.substr(from, to - from));
+    wrapped_.pieces.push_back({from, to, text.get(), nullptr});
+    p_->InsertBefore(std::move(text), after_);
+  }
+  void AddSpan(Insertion& w) {
+    NodeRef span = Node::MakeElement(u"span");
+    span->attrs() = std::move(w.attrs);
+    Node* inner = nullptr;
+    if (w.closeAt > w.openAt) {
+      NodeRef text = Node::MakeText(ch_.data.substr(w.openAt, w.closeAt - w.openAt));
+      inner = text.get();
+      span->Append(std::move(text));
+    }
+    wrapped_.pieces.push_back({w.openAt, w.closeAt, inner, span.get()});
+    p_->InsertBefore(std::move(span), after_);
+  }
+
+  Change& ch_;
+  Node* p_;
+  Node* after_;
+  NodeRef keep_;
+  WrappedText wrapped_;
+};
+
+}  // namespace
+
+// Keeps: round trip — the edits are made only where they give exactly the tree a parse of the
+// paste would give; anything the matcher is unsure of goes to the parser.
+bool ApplyInsertedTags(Node* holder, const Node* context, std::u16string_view h,
+                       PasteEdits* edits) {
+  PasteMatcher matcher(holder, context, h);
+  if (!matcher.Run()) return false;
   // Every check passed: apply the changes.
-  for (Change& ch : changes) {
+  for (Change& ch : matcher.changes()) {
     Node* t = ch.node;
     bool respaced = ch.copied && t->IsText() && OnlyRespaced(t->data(), ch.data);
     if (!t->IsText() || ch.wraps.empty()) {
-      bool empty = ch.data.empty() && t->IsText();
-      t->data() = std::move(ch.data);
-      // The parser makes no empty text nodes.
-      if (empty) t->Detach();
-      if (edits && t->IsText()) {
-        if (empty)
-          edits->followable = false;
-        else
-          edits->rewritten.push_back({t, respaced});
-      }
+      Rewrite(ch, respaced, edits);
       continue;
     }
     if (edits && ch.copied && !respaced) edits->followable = false;
-    const std::u16string& d = ch.data;
-    Node* p = t->parent();
-    Node* after = t->next();
-    NodeRef keep = t->Detach();
-    WrappedText wrapped;
-    wrapped.respaced = respaced;
-    std::size_t pos = 0;
-    auto addText = [&](std::size_t from, std::size_t to) {
-      if (to <= from) return;
-      NodeRef text = Node::MakeText(d.substr(from, to - from));
-      wrapped.pieces.push_back({from, to, text.get(), nullptr});
-      p->InsertBefore(std::move(text), after);
-    };
-    for (Insertion& w : ch.wraps) {
-      addText(pos, w.openAt);
-      NodeRef span = Node::MakeElement(u"span");
-      span->attrs() = std::move(w.attrs);
-      Node* inner = nullptr;
-      if (w.closeAt > w.openAt) {
-        NodeRef text = Node::MakeText(d.substr(w.openAt, w.closeAt - w.openAt));
-        inner = text.get();
-        span->Append(std::move(text));
-      }
-      wrapped.pieces.push_back({w.openAt, w.closeAt, inner, span.get()});
-      p->InsertBefore(std::move(span), after);
-      pos = w.closeAt;
-    }
-    addText(pos, d.size());
-    if (edits) {
-      wrapped.old = std::move(keep);
-      edits->wraps.push_back(std::move(wrapped));
-    }
+    SpanWrap(ch, respaced).Run(edits);
   }
   return true;
 }

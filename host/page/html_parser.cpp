@@ -125,6 +125,8 @@ bool NormalizeChildren(Node* parent) {
         next = after;
         changed = true;
       }
+      // Keeps: round trip — the serializer writes no formatting white space, so none may
+      // survive here that a parse of our own output would not make again.
       if (c->data().empty() || IsDroppableWhitespace(parent, c->prev(), next, c->data())) {
         c->Detach();
         changed = true;

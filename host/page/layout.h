@@ -29,6 +29,7 @@ class Layout {
              std::size_t selStart, std::size_t selEnd) const;
 
  private:
+  class Flow;
   struct Fragment {
     double x, top, width, height, baseline;
     std::uint32_t style;

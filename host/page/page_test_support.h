@@ -132,4 +132,18 @@ inline std::u16string StripLineBreaks(std::u16string s) {
   return r;
 }
 
+// The body's own range: the whole text.
+inline ComPtr<IHTMLTxtRange> BodyRange(const Page& p) {
+  ComPtr<IHTMLBodyElement> body = p.document()->get_body().Query<IHTMLBodyElement>();
+  return body->createTextRange();
+}
+
+// A range over text positions s..e, made through the selection as the system makes it.
+inline ComPtr<IHTMLTxtRange> RangeAt(const Page& p, std::size_t s, std::size_t e) {
+  ComPtr<IHTMLTxtRange> r = BodyRange(p);
+  ComPtr<IHTMLTxtRange> d = r->duplicate();
+  p.Select(s, e);
+  return p.document()->get_selection()->createRange().Query<IHTMLTxtRange>();
+}
+
 }  // namespace page::testing

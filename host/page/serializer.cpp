@@ -88,6 +88,8 @@ void AppendLeaf(const Node* n, std::u16string& out) {
   }
 }
 
+// Keeps: one serializer — innerHTML, outerHTML and htmlText all come out of this walk, so they
+// never disagree on a tag, a value or a character.
 // Emits the markup from the child cursor (parent, next) until stop is reached,
 // where stop is a child cursor too; text at the end point is cut by the caller.
 void Walk(Node* parent, Node* next, const Node* stopParent, const Node* stopNext,
@@ -263,6 +265,8 @@ Node* CommonAncestor(Node* a, Node* b) {
   return a;
 }
 
+// Keeps: slice consistency — text is cut at the very points the text model gives the range's
+// ends, and the tags added around it for partly covered elements count no characters.
 std::u16string SerializeBetween(DomPoint s, DomPoint e) {
   std::u16string out;
   if (!s.node || !e.node) return out;

@@ -13,22 +13,6 @@ bool IsCollapsibleSpace(char16_t c) {
 }
 
 namespace {
-
-struct Builder {
-  explicit Builder(std::u16string& t) : text(t) {}
-  std::u16string& text;
-  std::vector<Node*> awaitingStart;
-  bool atLineStart = true;
-  bool pendingSpace = false;
-  Node* spaceNode = nullptr;
-  std::uint32_t spaceOffset = 0;
-  bool pendingBreak = false;
-  DomPoint breakPoint;
-};
-
-}  // namespace
-
-namespace {
 std::atomic<std::uint64_t> gStamps{0};
 }  // namespace
 
@@ -45,136 +29,181 @@ const TextModel::Span* TextModel::FindSpan(const Node* e) const {
   return e->spanStamp == stamp_ && e->spanIndex < spans_.size() ? &spans_[e->spanIndex] : nullptr;
 }
 
-TextModel::TextModel(Node* root) : root_(root), stamp_(++gStamps) {
-  Builder b(text_);
-  auto push = [&](Node* node, std::uint32_t off, std::uint32_t len, bool isBreak) {
-    auto start = static_cast<std::uint32_t>(text_.size() - len);
-    if (!isBreak && !runs_.empty()) {
-      Run& r = runs_.back();
-      if (!r.isBreak && r.node == node && r.offset + r.length == off &&
-          r.textStart + r.length == start) {
-        r.length += len;
-        return;
-      }
-    }
-    runs_.push_back({start, len, node, off, isBreak});
-    if (node->IsText() && node->spanStamp != stamp_) {
-      node->spanStamp = stamp_;
-      node->spanIndex = static_cast<std::uint32_t>(runs_.size() - 1);
-    }
-  };
-  auto flush = [&]() {
-    if (b.pendingBreak) {
-      text_ += u"\r\n";
-      push(b.breakPoint.node, static_cast<std::uint32_t>(b.breakPoint.offset), 2, true);
-      b.pendingBreak = false;
-      b.pendingSpace = false;
-    } else if (b.pendingSpace) {
-      text_ += u' ';
-      push(b.spaceNode, b.spaceOffset, 1, false);
-      b.pendingSpace = false;
-    }
-    for (Node* e : b.awaitingStart) SpanOf(e).start = static_cast<std::uint32_t>(text_.size());
-    b.awaitingStart.clear();
-  };
-  auto requestBreak = [&](DomPoint at) {
-    if (!b.atLineStart) {
-      if (!b.pendingBreak) b.breakPoint = at;
-      b.pendingBreak = true;
-      b.pendingSpace = false;
-    }
-  };
-  auto enter = [&](Node* e) {
-    SpanOf(e) = {static_cast<std::uint32_t>(text_.size()), 0};
-    b.awaitingStart.push_back(e);
-  };
-  auto leave = [&](Node* e) {
-    if (!b.awaitingStart.empty() && b.awaitingStart.back() == e) b.awaitingStart.pop_back();
-    Span& s = SpanOf(e);
-    s.end = static_cast<std::uint32_t>(text_.size());
-    if (s.start > s.end) s.start = s.end;
-  };
-  auto elementOpens = [&](Node* e) -> bool {
-    // Answers whether to descend into e.
-    if (HasTagFlag(e, kTagOutsideText)) return false;
-    if (e->ns() == Namespace::Html && e->tag() == u"br") {
-      DomPoint at{e, 0};
-      b.pendingBreak = false;
-      b.pendingSpace = false;
-      for (Node* w : b.awaitingStart) SpanOf(w).start = static_cast<std::uint32_t>(text_.size());
-      b.awaitingStart.clear();
-      text_ += u"\r\n";
-      push(at.node, static_cast<std::uint32_t>(at.offset), 2, true);
-      b.atLineStart = true;
-      return false;
-    }
-    if (IsBlockElement(e)) requestBreak({e, 0});
-    enter(e);
-    return true;
-  };
-  auto elementCloses = [&](Node* e) {
-    leave(e);
-    if (IsBlockElement(e)) requestBreak({e, 1});
-  };
-  // Preformatted depth: whitespace is kept inside PRE and its kin.
-  std::vector<Node*> pre;
-  auto text = [&](Node* t) {
-    const std::u16string& d = t->data();
-    bool keep = !pre.empty();
-    for (std::size_t i = 0; i < d.size(); ++i) {
-      char16_t c = d[i];
-      auto off = static_cast<std::uint32_t>(i);
-      if (keep && c == u'\n') {
-        b.pendingSpace = false;
-        if (b.pendingBreak) flush();
-        for (Node* w : b.awaitingStart) SpanOf(w).start = static_cast<std::uint32_t>(text_.size());
-        b.awaitingStart.clear();
-        text_ += u"\r\n";
-        push(t, off, 2, true);
-        b.atLineStart = true;
-        continue;
-      }
-      if (!keep && IsCollapsibleSpace(c)) {
-        if (!b.atLineStart && !b.pendingSpace && !b.pendingBreak) {
-          b.pendingSpace = true;
-          b.spaceNode = t;
-          b.spaceOffset = off;
-        }
-        continue;
-      }
-      flush();
-      text_ += c;
-      push(t, off, 1, false);
-      b.atLineStart = false;
-    }
-  };
+// Keeps: one text model — text, findText and every position come from this one walk.
+// The walk that builds the model: text in document order, white space collapsed, breaks asked
+// for at block edges and written once the next character shows.
+class TextModel::Builder {
+ public:
+  explicit Builder(TextModel& m) : m_(m), text_(m.text_) {}
+  void Walk(Node* root);
 
-  SpanOf(root) = {0, 0};
+ private:
+  bool Element(Node* e);
+  bool Opens(Node* e);
+  void Closes(Node* e);
+  Node* Climb(Node* n, const Node* root);
+  void Text(Node* t);
+  void NoteSpace(Node* t, std::uint32_t off);
+  void RequestBreak(DomPoint at);
+  void HardBreak(Node* node, std::uint32_t off);
+  void Flush();
+  void StartAwaiting();
+  void Push(Node* node, std::uint32_t off, std::uint32_t len, bool isBreak);
+  std::uint32_t End() const { return static_cast<std::uint32_t>(text_.size()); }
+
+  TextModel& m_;
+  std::u16string& text_;
+  std::vector<Node*> awaitingStart_;  // entered elements whose text has not begun
+  bool atLineStart_ = true;
+  bool pendingSpace_ = false;
+  Node* spaceNode_ = nullptr;
+  std::uint32_t spaceOffset_ = 0;
+  bool pendingBreak_ = false;
+  DomPoint breakPoint_;
+  std::vector<Node*> pre_;  // preformatted depth: whitespace is kept inside PRE and its kin
+};
+
+TextModel::TextModel(Node* root) : root_(root), stamp_(++gStamps) { Builder(*this).Walk(root); }
+
+void TextModel::Builder::Walk(Node* root) {
+  m_.SpanOf(root) = {0, 0};
   Node* n = root->first();
   while (n) {
     bool descend = false;
-    if (n->IsElement()) {
-      descend = elementOpens(n) && n->first();
-      if (descend && HasTagFlag(n, kTagPreformatted)) pre.push_back(n);
-      if (!descend && FindSpan(n) && n->tag() != u"br") elementCloses(n);
-    } else if (n->IsText()) {
-      text(n);
+    if (n->IsElement())
+      descend = Element(n);
+    else if (n->IsText())
+      Text(n);
+    n = descend ? n->first() : Climb(n, root);
+  }
+  m_.SpanOf(root).end = End();
+}
+
+// Answers whether to walk into e.
+bool TextModel::Builder::Element(Node* e) {
+  bool descend = Opens(e) && e->first();
+  if (descend && HasTagFlag(e, kTagPreformatted)) pre_.push_back(e);
+  if (!descend && m_.FindSpan(e) && e->tag() != u"br") Closes(e);
+  return descend;
+}
+
+bool TextModel::Builder::Opens(Node* e) {
+  if (HasTagFlag(e, kTagOutsideText)) return false;
+  if (e->ns() == Namespace::Html && e->tag() == u"br") {
+    pendingBreak_ = false;
+    pendingSpace_ = false;
+    HardBreak(e, 0);
+    return false;
+  }
+  if (IsBlockElement(e)) RequestBreak({e, 0});
+  m_.SpanOf(e) = {End(), 0};
+  awaitingStart_.push_back(e);
+  return true;
+}
+
+void TextModel::Builder::Closes(Node* e) {
+  if (!awaitingStart_.empty() && awaitingStart_.back() == e) awaitingStart_.pop_back();
+  Span& s = m_.SpanOf(e);
+  s.end = End();
+  if (s.start > s.end) s.start = s.end;
+  if (IsBlockElement(e)) RequestBreak({e, 1});
+}
+
+// Leaves finished elements on the way to the next node.
+Node* TextModel::Builder::Climb(Node* n, const Node* root) {
+  while (n && n != root && !n->next()) {
+    n = n->parent();
+    if (n && n != root) {
+      if (!pre_.empty() && pre_.back() == n) pre_.pop_back();
+      Closes(n);
     }
-    if (descend) {
-      n = n->first();
+  }
+  return (n && n != root) ? n->next() : nullptr;
+}
+
+void TextModel::Builder::Text(Node* t) {
+  const std::u16string& d = t->data();
+  bool keep = !pre_.empty();
+  for (std::size_t i = 0; i < d.size(); ++i) {
+    char16_t c = d[i];
+    auto off = static_cast<std::uint32_t>(i);
+    if (keep && c == u'\n') {
+      pendingSpace_ = false;
+      if (pendingBreak_) Flush();
+      HardBreak(t, off);
       continue;
     }
-    // Leave finished elements on the way to the next node.
-    while (n && n != root && !n->next()) {
-      n = n->parent();
-      if (n && n != root) {
-        if (!pre.empty() && pre.back() == n) pre.pop_back();
-        elementCloses(n);
-      }
+    if (!keep && IsCollapsibleSpace(c)) {
+      NoteSpace(t, off);
+      continue;
     }
-    n = (n && n != root) ? n->next() : nullptr;
+    Flush();
+    text_ += c;
+    Push(t, off, 1, false);
+    atLineStart_ = false;
   }
-  SpanOf(root).end = static_cast<std::uint32_t>(text_.size());
+}
+
+// A run of white space stands as its first character, unless a line starts or breaks there.
+void TextModel::Builder::NoteSpace(Node* t, std::uint32_t off) {
+  if (atLineStart_ || pendingSpace_ || pendingBreak_) return;
+  pendingSpace_ = true;
+  spaceNode_ = t;
+  spaceOffset_ = off;
+}
+
+void TextModel::Builder::RequestBreak(DomPoint at) {
+  if (atLineStart_) return;
+  if (!pendingBreak_) breakPoint_ = at;
+  pendingBreak_ = true;
+  pendingSpace_ = false;
+}
+
+// A BR or a preformatted line feed: a break written at once.
+void TextModel::Builder::HardBreak(Node* node, std::uint32_t off) {
+  StartAwaiting();
+  text_ += u"\r\n";
+  Push(node, off, 2, true);
+  atLineStart_ = true;
+}
+
+// Writes the break or space asked for before the next character.
+void TextModel::Builder::Flush() {
+  if (pendingBreak_) {
+    text_ += u"\r\n";
+    Push(breakPoint_.node, static_cast<std::uint32_t>(breakPoint_.offset), 2, true);
+    pendingBreak_ = false;
+    pendingSpace_ = false;
+  } else if (pendingSpace_) {
+    text_ += u' ';
+    Push(spaceNode_, spaceOffset_, 1, false);
+    pendingSpace_ = false;
+  }
+  StartAwaiting();
+}
+
+void TextModel::Builder::StartAwaiting() {
+  for (Node* e : awaitingStart_) m_.SpanOf(e).start = End();
+  awaitingStart_.clear();
+}
+
+// Records the characters just written; a text node's consecutive characters share a run.
+void TextModel::Builder::Push(Node* node, std::uint32_t off, std::uint32_t len, bool isBreak) {
+  auto start = static_cast<std::uint32_t>(text_.size() - len);
+  std::vector<Run>& runs = m_.runs_;
+  if (!isBreak && !runs.empty()) {
+    Run& r = runs.back();
+    if (!r.isBreak && r.node == node && r.offset + r.length == off &&
+        r.textStart + r.length == start) {
+      r.length += len;
+      return;
+    }
+  }
+  runs.push_back({start, len, node, off, isBreak});
+  if (node->IsText() && node->spanStamp != m_.stamp_) {
+    node->spanStamp = m_.stamp_;
+    node->spanIndex = static_cast<std::uint32_t>(runs.size() - 1);
+  }
 }
 
 // A break stands before (offset 0) or after (offset 1) its element; the
@@ -254,146 +283,205 @@ void TextModel::Reclaim() {
   }
 }
 
+namespace {
+bool Shows(const std::u16string& d, std::size_t k, bool keep) {
+  return keep || !IsCollapsibleSpace(d[k]);
+}
+}  // namespace
+
 // A SPAN is transparent to the walk: white space collapses across it and it
 // asks for no break. So the text stays, each run of an old node moves to the
 // pieces, and a SPAN's span runs from the first character it shows to the end
 // of the last, as the walk's enter and leave would place it.
-bool TextModel::FollowWraps(const std::vector<WrappedText>& wraps,
-                            const std::vector<RewrittenText>& rewritten) {
-  if (indexStale_) IndexTextNodes();
-  // The walk enters a parent only below the root, outside hidden elements
-  // and BR; preformatted ancestors keep every character.
-  auto context = [&](const Node* parent, bool* shown, bool* keep) {
-    *shown = true;
-    *keep = false;
-    const Node* a = parent;
-    for (; a && a != root_; a = a->parent()) {
-      if (!a->IsElement()) return false;
-      if (HasTagFlag(a, kTagOutsideText) || (a->ns() == Namespace::Html && a->tag() == u"br"))
-        *shown = false;
-      if (HasTagFlag(a, kTagPreformatted)) *keep = true;
-    }
-    return a == root_;
-  };
-  auto runsOf = [&](const Node* t, std::size_t* first, std::size_t* count) {
-    *first = runs_.size();
-    *count = 0;
-    if (t->spanStamp == stamp_ && t->spanIndex < runs_.size() && runs_[t->spanIndex].node == t) {
-      *first = t->spanIndex;
-      while (*first + *count < runs_.size() && runs_[*first + *count].node == t) ++*count;
-    }
-  };
-  // Data changed in place: nothing moves, but the text must be the same.
-  for (const RewrittenText& r : rewritten) {
-    bool shown, keep;
+// Keeps: one text model — after following, the model answers as one built afresh would.
+class TextModel::WrapFollower {
+ public:
+  explicit WrapFollower(TextModel& m) : m_(m) {}
+  bool Follow(const std::vector<WrappedText>& wraps, const std::vector<RewrittenText>& rewritten);
+
+ private:
+  // The runs of a wrapped node as the model had them.
+  struct Old {
     std::size_t first, count;
-    if (!r.node || !context(r.node->parent(), &shown, &keep)) return false;
-    runsOf(r.node, &first, &count);
-    if (shown ? !r.respaced || keep : count > 0) return false;
-  }
+    const std::u16string& data;
+    bool keep;
+  };
+  bool Context(const Node* parent, bool* shown, bool* keep) const;
+  void RunsOf(const Node* t, std::size_t* first, std::size_t* count) const;
+  bool CheckRewritten(const std::vector<RewrittenText>& rewritten) const;
+  bool PlanWrap(const WrappedText& w);
+  bool PlanSpan(const WrappedText::Piece& p, const Old& old);
+  bool Place(const Old& old, std::size_t k, std::size_t* pos, std::size_t* len) const;
+  bool MoveRuns(std::vector<Run>* runs);
+  bool SplitRun(const Run& r, const WrappedText& w, std::vector<Run>* runs) const;
 
   struct Moved {
     std::size_t first, count;
     const WrappedText* w;
   };
-  std::vector<Moved> moved;
-  std::vector<std::pair<Node*, Span>> added;
-  std::size_t extra = 0;
-  for (const WrappedText& w : wraps) {
-    const Node* t = w.old.get();
-    if (!t || !t->IsText() || w.pieces.empty()) return false;
-    const WrappedText::Piece& p0 = w.pieces.front();
-    Node* parent = p0.wrap ? p0.wrap->parent() : p0.text ? p0.text->parent() : nullptr;
-    bool shown, keep;
-    if (!context(parent, &shown, &keep)) return false;
-    std::size_t first, count;
-    runsOf(t, &first, &count);
-    if (!shown) {
-      if (count) return false;
-      continue;
-    }
-    if (w.respaced && keep) return false;
-    if (count) moved.push_back({first, count, &w});
-    extra += count * w.pieces.size();
+  TextModel& m_;
+  std::vector<Moved> moved_;
+  std::vector<std::pair<Node*, Span>> added_;
+  std::size_t extra_ = 0;
+};
 
-    const std::u16string& d = t->data();
-    auto shows = [&](std::size_t k) { return keep || !IsCollapsibleSpace(d[k]); };
-    // Where the character at k stands in the text, and how long it is there.
-    auto place = [&](std::size_t k, std::size_t* pos, std::size_t* len) {
-      for (std::size_t i = first; i < first + count; ++i) {
-        const Run& r = runs_[i];
-        if (r.isBreak ? k == r.offset : (k >= r.offset && k < r.offset + r.length)) {
-          *pos = r.isBreak ? r.textStart : r.textStart + (k - r.offset);
-          *len = r.isBreak ? r.length : 1;
-          return true;
-        }
-      }
-      return false;
-    };
-    for (const WrappedText::Piece& p : w.pieces) {
-      if (!p.wrap) continue;
-      if (p.from > p.to || p.to > d.size() || p.wrap->parent() != parent) return false;
-      std::size_t s = p.from;
-      while (s < p.to && !shows(s)) ++s;
-      std::size_t pos, len, pos2, len2;
-      if (s < p.to) {
-        std::size_t e = p.to - 1;
-        while (!shows(e)) --e;
-        if (!place(s, &pos, &len) || !place(e, &pos2, &len2)) return false;
-        added.push_back(
-            {p.wrap, {static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(pos2 + len2)}});
-      } else {
-        // Nothing shown inside: the span is empty where the text stood.
-        std::size_t b = p.from;
-        while (b > 0 && !shows(b - 1)) --b;
-        if (b == 0 || !place(b - 1, &pos, &len)) return false;
-        auto at = static_cast<std::uint32_t>(pos + len);
-        added.push_back({p.wrap, {at, at}});
-      }
+bool TextModel::FollowWraps(const std::vector<WrappedText>& wraps,
+                            const std::vector<RewrittenText>& rewritten) {
+  if (indexStale_) IndexTextNodes();
+  return WrapFollower(*this).Follow(wraps, rewritten);
+}
+
+bool TextModel::WrapFollower::Follow(const std::vector<WrappedText>& wraps,
+                                     const std::vector<RewrittenText>& rewritten) {
+  if (!CheckRewritten(rewritten)) return false;
+  for (const WrappedText& w : wraps)
+    if (!PlanWrap(w)) return false;
+  std::vector<Run> runs;
+  if (!MoveRuns(&runs)) return false;
+  m_.runs_ = std::move(runs);
+  for (auto& [e, s] : added_) m_.SpanOf(e) = s;
+  for (const WrappedText& w : wraps) w.old->spanStamp = 0;
+  m_.indexStale_ = true;
+  return true;
+}
+
+// The walk enters a parent only below the root, outside hidden elements
+// and BR; preformatted ancestors keep every character.
+bool TextModel::WrapFollower::Context(const Node* parent, bool* shown, bool* keep) const {
+  *shown = true;
+  *keep = false;
+  const Node* a = parent;
+  for (; a && a != m_.root_; a = a->parent()) {
+    if (!a->IsElement()) return false;
+    if (HasTagFlag(a, kTagOutsideText) || (a->ns() == Namespace::Html && a->tag() == u"br"))
+      *shown = false;
+    if (HasTagFlag(a, kTagPreformatted)) *keep = true;
+  }
+  return a == m_.root_;
+}
+
+void TextModel::WrapFollower::RunsOf(const Node* t, std::size_t* first, std::size_t* count) const {
+  const std::vector<Run>& runs = m_.runs_;
+  *first = runs.size();
+  *count = 0;
+  if (t->spanStamp == m_.stamp_ && t->spanIndex < runs.size() && runs[t->spanIndex].node == t) {
+    *first = t->spanIndex;
+    while (*first + *count < runs.size() && runs[*first + *count].node == t) ++*count;
+  }
+}
+
+// Data changed in place: nothing moves, but the text must be the same.
+bool TextModel::WrapFollower::CheckRewritten(const std::vector<RewrittenText>& rewritten) const {
+  for (const RewrittenText& r : rewritten) {
+    bool shown, keep;
+    std::size_t first, count;
+    if (!r.node || !Context(r.node->parent(), &shown, &keep)) return false;
+    RunsOf(r.node, &first, &count);
+    if (shown ? !r.respaced || keep : count > 0) return false;
+  }
+  return true;
+}
+
+// Notes which runs move to the node's pieces and where its SPANs' spans fall.
+bool TextModel::WrapFollower::PlanWrap(const WrappedText& w) {
+  const Node* t = w.old.get();
+  if (!t || !t->IsText() || w.pieces.empty()) return false;
+  const WrappedText::Piece& p0 = w.pieces.front();
+  Node* parent = p0.wrap ? p0.wrap->parent() : p0.text ? p0.text->parent() : nullptr;
+  bool shown, keep;
+  if (!Context(parent, &shown, &keep)) return false;
+  std::size_t first, count;
+  RunsOf(t, &first, &count);
+  if (!shown) return count == 0;
+  if (w.respaced && keep) return false;
+  if (count) moved_.push_back({first, count, &w});
+  extra_ += count * w.pieces.size();
+  Old old{first, count, t->data(), keep};
+  for (const WrappedText::Piece& p : w.pieces) {
+    if (!p.wrap) continue;
+    if (p.from > p.to || p.to > old.data.size() || p.wrap->parent() != parent) return false;
+    if (!PlanSpan(p, old)) return false;
+  }
+  return true;
+}
+
+bool TextModel::WrapFollower::PlanSpan(const WrappedText::Piece& p, const Old& old) {
+  std::size_t s = p.from;
+  while (s < p.to && !Shows(old.data, s, old.keep)) ++s;
+  std::size_t pos, len, pos2, len2;
+  if (s < p.to) {
+    std::size_t e = p.to - 1;
+    while (!Shows(old.data, e, old.keep)) --e;
+    if (!Place(old, s, &pos, &len) || !Place(old, e, &pos2, &len2)) return false;
+    added_.push_back(
+        {p.wrap, {static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(pos2 + len2)}});
+    return true;
+  }
+  // Nothing shown inside: the span is empty where the text stood.
+  std::size_t b = p.from;
+  while (b > 0 && !Shows(old.data, b - 1, old.keep)) --b;
+  if (b == 0 || !Place(old, b - 1, &pos, &len)) return false;
+  auto at = static_cast<std::uint32_t>(pos + len);
+  added_.push_back({p.wrap, {at, at}});
+  return true;
+}
+
+// Where the character at k stands in the text, and how long it is there.
+bool TextModel::WrapFollower::Place(const Old& old, std::size_t k, std::size_t* pos,
+                                    std::size_t* len) const {
+  for (std::size_t i = old.first; i < old.first + old.count; ++i) {
+    const Run& r = m_.runs_[i];
+    if (r.isBreak ? k == r.offset : (k >= r.offset && k < r.offset + r.length)) {
+      *pos = r.isBreak ? r.textStart : r.textStart + (k - r.offset);
+      *len = r.isBreak ? r.length : 1;
+      return true;
     }
   }
+  return false;
+}
 
-  std::sort(moved.begin(), moved.end(),
+// The model's runs with those of each wrapped node split over its pieces.
+bool TextModel::WrapFollower::MoveRuns(std::vector<Run>* runs) {
+  const std::vector<Run>& old = m_.runs_;
+  std::sort(moved_.begin(), moved_.end(),
             [](const Moved& x, const Moved& y) { return x.first < y.first; });
-  std::vector<Run> runs;
-  runs.reserve(runs_.size() + extra);
+  runs->reserve(old.size() + extra_);
   std::size_t i = 0;
-  for (const Moved& m : moved) {
+  for (const Moved& m : moved_) {
     if (m.first < i) return false;
-    runs.insert(runs.end(), runs_.begin() + static_cast<std::ptrdiff_t>(i),
-                runs_.begin() + static_cast<std::ptrdiff_t>(m.first));
-    for (std::size_t j = m.first; j < m.first + m.count; ++j) {
-      const Run& r = runs_[j];
-      std::size_t covered = 0;
-      for (const WrappedText::Piece& p : m.w->pieces) {
-        if (!p.text) continue;
-        if (r.isBreak) {
-          if (r.offset >= p.from && r.offset < p.to) {
-            runs.push_back({r.textStart, r.length, p.text,
-                            static_cast<std::uint32_t>(r.offset - p.from), true});
-            covered = r.length;
-          }
-          continue;
-        }
-        std::size_t lo = std::max<std::size_t>(p.from, r.offset);
-        std::size_t hi = std::min<std::size_t>(p.to, r.offset + r.length);
-        if (lo >= hi) continue;
-        runs.push_back({static_cast<std::uint32_t>(r.textStart + (lo - r.offset)),
-                        static_cast<std::uint32_t>(hi - lo), p.text,
-                        static_cast<std::uint32_t>(lo - p.from), false});
-        covered += hi - lo;
-      }
-      if (covered != r.length) return false;
-    }
+    runs->insert(runs->end(), old.begin() + static_cast<std::ptrdiff_t>(i),
+                 old.begin() + static_cast<std::ptrdiff_t>(m.first));
+    for (std::size_t j = m.first; j < m.first + m.count; ++j)
+      if (!SplitRun(old[j], *m.w, runs)) return false;
     i = m.first + m.count;
   }
-  runs.insert(runs.end(), runs_.begin() + static_cast<std::ptrdiff_t>(i), runs_.end());
-
-  runs_ = std::move(runs);
-  for (auto& [e, s] : added) SpanOf(e) = s;
-  for (const WrappedText& w : wraps) w.old->spanStamp = 0;
-  indexStale_ = true;
+  runs->insert(runs->end(), old.begin() + static_cast<std::ptrdiff_t>(i), old.end());
   return true;
+}
+
+// False unless the pieces holding text cover the run exactly.
+bool TextModel::WrapFollower::SplitRun(const Run& r, const WrappedText& w,
+                                       std::vector<Run>* runs) const {
+  std::size_t covered = 0;
+  for (const WrappedText::Piece& p : w.pieces) {
+    if (!p.text) continue;
+    if (r.isBreak) {
+      if (r.offset >= p.from && r.offset < p.to) {
+        runs->push_back(
+            {r.textStart, r.length, p.text, static_cast<std::uint32_t>(r.offset - p.from), true});
+        covered = r.length;
+      }
+      continue;
+    }
+    std::size_t lo = std::max<std::size_t>(p.from, r.offset);
+    std::size_t hi = std::min<std::size_t>(p.to, r.offset + r.length);
+    if (lo >= hi) continue;
+    runs->push_back({static_cast<std::uint32_t>(r.textStart + (lo - r.offset)),
+                     static_cast<std::uint32_t>(hi - lo), p.text,
+                     static_cast<std::uint32_t>(lo - p.from), false});
+    covered += hi - lo;
+  }
+  return covered == r.length;
 }
 
 }  // namespace page

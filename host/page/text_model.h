@@ -59,6 +59,8 @@ class TextModel {
   void Reclaim();
 
  private:
+  class Builder;
+  class WrapFollower;
   struct Run {
     std::uint32_t textStart;
     std::uint32_t length;

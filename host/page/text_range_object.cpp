@@ -189,6 +189,7 @@ LONG TextRangeObject::compareEndPoints(const std::u16string& how, IHTMLTxtRange*
   return a < b ? -1 : a > b ? 1 : 0;
 }
 
+// Keeps: one text model — the search runs over the same text that get_text and the positions use.
 bool TextRangeObject::findText(const std::u16string& text, LONG /*count*/, LONG flags) {
   const TextModel& tm = Current();
   std::u16string_view hay(tm.text());

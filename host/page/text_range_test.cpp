@@ -1,0 +1,149 @@
+// Text ranges: searching, their end points, their edits and staying live across mutations.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "host/page/page_test_support.h"
+
+namespace page {
+namespace {
+
+using testing::BodyRange;
+using testing::RangeAt;
+
+TEST(TextRange, FindText) {
+  const char* html = "<p>The <b>Quick</b> brown fox &amp; friends</p><p>second   line fox</p>";
+  struct Case {
+    std::u16string needle;
+    LONG flags;
+    bool found;
+    std::u16string text;  // of the range after the search
+  } cases[] = {
+      {u"quick", 0, true, u"Quick"},
+      {u"QUICK BROWN", 0, true, u"Quick brown"},
+      {u"quick", 4, false, u""},
+      {u"Quick", 4, true, u"Quick"},
+      {u"fox & fri", 0, true, u"fox & fri"},
+      {u"friends second", 0, true, u"friends\r\nsecond"},
+      {u"second line", 0, true, u"second line"},
+      {u"second    line", 0, true, u"second line"},
+      {u"ick", 2, false, u""},
+      {u"absent", 0, false, u""},
+  };
+  for (const Case& c : cases) {
+    Page p = Page::Load(std::string("<body>") + html, u"file:///f.html");
+    ComPtr<IHTMLTxtRange> r = BodyRange(p);
+    std::u16string before = r->get_text();
+    EXPECT_EQ(r->findText(c.needle, 0, c.flags), c.found)
+        << std::string(c.needle.begin(), c.needle.end());
+    EXPECT_EQ(r->get_text(), c.found ? c.text : before);
+  }
+  // The search starts at the range's start: the second fox is found from there.
+  Page p = Page::Load(std::string("<body>") + html, u"file:///f.html");
+  ComPtr<IHTMLTxtRange> r = BodyRange(p);
+  ASSERT_TRUE(r->findText(u"fox", 0, 0));
+  r->collapse(false);
+  ASSERT_TRUE(r->findText(u"fox", 0, 0));
+  ComPtr<IHTMLTxtRange> all = BodyRange(p);
+  EXPECT_EQ(r->compareEndPoints(u"EndToEnd", all.Get()), 0);
+}
+
+// A range ends after its last character and starts before its first; only
+// the body's own range takes in what lies around the text.
+TEST(TextRange, EndsAtItsCharacters) {
+  struct Case {
+    const char* body;
+    std::u16string find, html;
+  } cases[] = {
+      {"<script>a</script>The quick fox <script>b</script>", u"The quick fox", u"The quick fox"},
+      {"<p>one</p><p>The fox</p><!-- c --> ", u"fox", u"fox"},
+      {"<p>The fox<br></p>", u"fox", u"fox"},
+  };
+  for (const Case& c : cases) {
+    Page p = Page::Load(std::string("<body>") + c.body, u"file:///e.html");
+    ComPtr<IHTMLTxtRange> r = BodyRange(p);
+    EXPECT_EQ(r->get_htmlText(), p.BodyHtml()) << c.body;
+    ASSERT_TRUE(r->findText(c.find, 0, 0)) << c.body;
+    EXPECT_EQ(r->get_htmlText(), c.html) << c.body;
+    // Taking the body's start keeps what lies before the text.
+    r->setEndPoint(u"StartToStart", BodyRange(p).Get());
+    EXPECT_EQ(r->get_htmlText().substr(0, 8), p.BodyHtml().substr(0, 8)) << c.body;
+  }
+}
+
+// Live ranges follow every mutation made through the model.
+TEST(TextRange, LivenessAcrossMutations) {
+  const std::string html = "<body><p>aaa <b id=b>bbb</b> ccc</p><p>ddd eee</p>";
+  struct Case {
+    const char* name;
+    std::function<void(Page&)> mutate;
+  } cases[] = {
+      {"pasteHTML before", [](Page& p) { RangeAt(p, 0, 3)->pasteHTML(u"<i>zz</i>"); }},
+      {"put_text before", [](Page& p) { RangeAt(p, 0, 3)->put_text(u"z"); }},
+      {"innerHTML", [](Page& p) { p.document3()->getElementById(u"b")->put_innerHTML(u"BBBBB"); }},
+      {"outerHTML", [](Page& p) { p.document3()->getElementById(u"b")->put_outerHTML(u"b"); }},
+      {"body rewrite",
+       [](Page& p) {
+         ComPtr<IHTMLTxtRange> d = BodyRange(p);
+         std::u16string h = d->get_htmlText();
+         d->put_text(u"");
+         d->pasteHTML(h);
+       }},
+  };
+  for (const Case& c : cases) {
+    Page p = Page::Load(html, u"file:///l.html");
+    ComPtr<IHTMLTxtRange> r = BodyRange(p);
+    ASSERT_TRUE(r->findText(u"ddd", 0, 0));
+    p.Select(0, 0);
+    ComPtr<IHTMLTxtRange> sel = RangeAt(p, 13, 20);  // "ddd eee" later selected
+    c.mutate(p);
+    EXPECT_EQ(r->get_text(), u"ddd") << c.name;
+    EXPECT_EQ(sel->get_text(), u"ddd eee") << c.name;
+    EXPECT_EQ(p.document()->get_selection()->get_type(), u"Text") << c.name;
+  }
+}
+
+TEST(Selection, TypeCreateRangeEmpty) {
+  Page p = Page::Load("<body><p>select me</p>", u"file:///s.html");
+  ComPtr<IHTMLSelectionObject> s = p.document()->get_selection();
+  EXPECT_EQ(s->get_type(), u"None");
+  p.Select(7, 9);
+  EXPECT_EQ(s->get_type(), u"Text");
+  ComPtr<IHTMLTxtRange> r = s->createRange().Query<IHTMLTxtRange>();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->get_text(), u"me");
+  s->empty();
+  EXPECT_EQ(s->get_type(), u"None");
+  r->select();
+  EXPECT_EQ(s->get_type(), u"Text");
+  EXPECT_EQ(s.Get(), p.document()->get_selection().Get());
+}
+
+TEST(TextRange, PutTextAndPasteHtmlReplaceTheRange) {
+  struct Case {
+    const char* body;
+    std::size_t start, end;
+    bool html;
+    std::u16string with, result;
+  } cases[] = {
+      {"The qu<b>ick</b> fox", 6, 12, false, u"X", u"The qu<B>X</B>x"},
+      {"The qu<b>ick</b> fox", 4, 6, true, u"<i>QU</i>", u"The <I>QU</I><B>ick</B> fox"},
+      {"<p>one</p><p>two</p>", 1, 6, false, u"", u"<P>o</P><P>wo</P>"},
+      {"<p>one</p><p>two</p>", 0, 8, false, u"a\r\nb", u"<P>a<BR>b</P><P></P>"},
+      {"a &amp; b", 2, 3, true, u"&lt;&gt;", u"a &lt;&gt; b"},
+      {"abc", 3, 3, true, u"<b>d</b>", u"abc<B>d</B>"},
+      {"abc", 0, 0, false, u"z", u"zabc"},
+  };
+  for (const Case& c : cases) {
+    Page p = Page::Load(std::string("<body>") + c.body, u"file:///r.html");
+    ComPtr<IHTMLTxtRange> r = RangeAt(p, c.start, c.end);
+    if (c.html)
+      r->pasteHTML(c.with);
+    else
+      r->put_text(c.with);
+    EXPECT_EQ(p.BodyHtml(), c.result) << c.body << " " << c.start << ".." << c.end;
+  }
+}
+
+}  // namespace
+}  // namespace page
