@@ -7,94 +7,136 @@
 #include "platform/page.h"
 
 namespace {
+
 bool IsLineBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
+
+// The walk's state: s and l in tag-free characters (s 1-based), the output
+// built by copying the markup up to each inserted tag.
+class StretchWalk {
+ public:
+  StretchWalk(std::u16string_view h, std::size_t s, std::size_t l, std::u16string_view open,
+              std::u16string_view close)
+      : h_(h), s_(s), l_(l), open_(open), close_(close) {
+    out_.reserve(h.size() + 4 * (open.size() + close.size()));
+  }
+
+  std::u16string Run() {
+    MarkupScanner scan(h_);
+    while (!done_ && !scan.AtEnd()) {
+      const MarkupPiece p = scan.Next();
+      switch (p.kind) {
+        case MarkupPiece::Tag:
+        case MarkupPiece::Comment:
+          OnTag(p);
+          break;
+        case MarkupPiece::Hidden:
+          break;  // between its element's tags, which closed the stretch
+        case MarkupPiece::Shown:
+          OnShownText(p);
+          break;
+        case MarkupPiece::Text:
+          OnText(p);
+          break;
+      }
+    }
+    out_.append(h_.substr(copied_));
+    // The selection reached the end of the text: its stretch ends there too.
+    if (inside_ && !done_ && !reopen_) out_.append(close_);
+    return std::move(out_);
+  }
+
+ private:
+  void Insert(std::size_t at, std::u16string_view tag) {
+    out_.append(h_.substr(copied_, at - copied_));
+    out_.append(tag);
+    copied_ = at;
+  }
+
+  // A running stretch closes before every tag and opens again after it.
+  void OnTag(const MarkupPiece& p) {
+    if (!inside_) return;
+    if (!reopen_) Insert(p.begin, close_);
+    reopen_ = false;
+    if (pos_ == s_ + l_) {
+      inside_ = false;
+      done_ = true;
+      return;
+    }
+    // An unterminated tag runs to the end: nothing follows to open again.
+    if (p.end < h_.size()) reopen_ = true;
+  }
+
+  // Text that cannot hold a tag: it is counted, and the stretch opens again
+  // only after it.
+  void OnShownText(const MarkupPiece& p) {
+    for (std::size_t i = p.begin; i < p.end && !done_; ++i) {
+      if (IsLineBreak(h_[i])) continue;
+      if (pos_ == s_ && !inside_) {
+        inside_ = true;
+        reopen_ = true;
+      } else if (pos_ == s_ + l_ && inside_) {
+        inside_ = false;
+        reopen_ = false;
+        done_ = true;
+      }
+      ++pos_;
+    }
+  }
+
+  void OnText(const MarkupPiece& p) {
+    for (std::size_t i = p.begin; i < p.end && !done_; ++i) {
+      if (IsLineBreak(h_[i])) continue;  // left in raw content only; never counted
+      if (std::size_t skip = PassOver(i, p.end)) {
+        pos_ += skip;
+        i += skip - 1;
+        continue;
+      }
+      OnCharacter(i);
+      ++pos_;
+    }
+  }
+
+  // Characters before the next event are passed over in one step.
+  std::size_t PassOver(std::size_t i, std::size_t end) const {
+    const std::size_t next = inside_ ? s_ + l_ : s_;
+    if (reopen_ || pos_ >= next) return 0;
+    std::size_t skip = 0;
+    while (i + skip < end && pos_ + skip < next && !IsLineBreak(h_[i + skip])) ++skip;
+    return skip;
+  }
+
+  void OnCharacter(std::size_t i) {
+    if (pos_ == s_) {
+      Insert(i, open_);
+      inside_ = true;
+      reopen_ = false;
+    } else if (pos_ == s_ + l_ && inside_) {
+      if (!reopen_) Insert(i, close_);
+      inside_ = false;
+      done_ = true;
+    } else if (reopen_) {
+      Insert(i, open_);
+      reopen_ = false;
+    }
+  }
+
+  std::u16string_view h_;
+  std::size_t s_, l_;
+  std::u16string_view open_, close_;
+  std::u16string out_;
+  std::size_t copied_ = 0;  // h_ is copied up to here
+  std::size_t pos_ = 1;     // index of the next tag-free character
+  bool inside_ = false;     // a stretch is open
+  bool reopen_ = false;     // a tag interrupted the stretch: open it again before the next text
+  bool done_ = false;
+};
+
 }  // namespace
 
 std::u16string InsertStretchTags(std::u16string_view h, std::size_t s, std::size_t l,
                                  std::u16string_view open, std::u16string_view close) {
   if (l == 0) return std::u16string(h);  // nothing to enclose
-  std::u16string out;
-  out.reserve(h.size() + 4 * (open.size() + close.size()));
-  std::size_t pos = 1;
-  bool inside = false, reopen = false, done = false;
-  MarkupScanner scan(h);
-  std::size_t copied = 0;  // h is copied up to here
-  auto insert = [&](std::size_t at, std::u16string_view tag) {
-    out.append(h.substr(copied, at - copied));
-    out.append(tag);
-    copied = at;
-  };
-  while (!done && !scan.AtEnd()) {
-    const MarkupPiece p = scan.Next();
-    switch (p.kind) {
-      case MarkupPiece::Tag:
-      case MarkupPiece::Comment:
-        // A running stretch closes before every tag and opens again after it.
-        if (inside) {
-          if (!reopen) insert(p.begin, close);
-          reopen = false;
-          if (pos == s + l) {
-            inside = false;
-            done = true;
-            break;
-          }
-        }
-        // An unterminated tag runs to the end: nothing follows to open again.
-        if (inside && p.end < h.size()) reopen = true;
-        break;
-      case MarkupPiece::Hidden:
-        break;  // between its element's tags, which closed the stretch
-      case MarkupPiece::Shown:
-        // Text that cannot hold a tag: it is counted, and the stretch opens
-        // again only after it.
-        for (std::size_t i = p.begin; i < p.end && !done; ++i) {
-          if (IsLineBreak(h[i])) continue;
-          if (pos == s && !inside) {
-            inside = true;
-            reopen = true;
-          } else if (pos == s + l && inside) {
-            inside = false;
-            reopen = false;
-            done = true;
-          }
-          ++pos;
-        }
-        break;
-      case MarkupPiece::Text:
-        for (std::size_t i = p.begin; i < p.end && !done; ++i) {
-          if (IsLineBreak(h[i])) continue;  // left in raw content only; never counted
-          // Characters before the next event are passed over in one step.
-          const std::size_t next = inside ? s + l : s;
-          if (!reopen && pos < next) {
-            std::size_t skip = 0;
-            while (i + skip < p.end && pos + skip < next && !IsLineBreak(h[i + skip])) ++skip;
-            if (skip > 0) {
-              pos += skip;
-              i += skip - 1;
-              continue;
-            }
-          }
-          if (pos == s) {
-            insert(i, open);
-            inside = true;
-            reopen = false;
-          } else if (pos == s + l && inside) {
-            if (!reopen) insert(i, close);
-            inside = false;
-            done = true;
-          } else if (reopen) {
-            insert(i, open);
-            reopen = false;
-          }
-          ++pos;
-        }
-        break;
-    }
-  }
-  out.append(h.substr(copied));
-  // The selection reached the end of the text: its stretch ends there too.
-  if (inside && !done && !reopen) out.append(close);
-  return out;
+  return StretchWalk(h, s, l, open, close).Run();
 }
 
 void WrapRangeInTags(const std::u16string& open, const std::u16string& close,

@@ -384,6 +384,90 @@ void PageView::Command(UINT id) {
   }
 }
 
+void PageView::OnButtonDown(POINT pt, bool doubleClick) {
+  SetFocus(hwnd_);
+  auto* d = doc();
+  if (!d) return;
+  anchor_ = PositionAt(pt);
+  if (doubleClick) {
+    SelectWordAt(*d, anchor_);
+    return;
+  }
+  d->ClearSelection();
+  dragging_ = true;
+  SetCapture(hwnd_);
+  InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+// A double click selects the word under the pointer.
+void PageView::SelectWordAt(page::DocumentObject& d, std::size_t pos) {
+  const auto& t = d.doc().Text().text();
+  std::size_t a = pos, b = pos;
+  auto word = [&](std::size_t i) {
+    return i < t.size() && t[i] != u' ' && t[i] != u'\r' && t[i] != u'\n';
+  };
+  while (a > 0 && word(a - 1)) --a;
+  while (word(b)) ++b;
+  if (b > a) d.SetSelection(a, b);
+  InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void PageView::OnMouseMove(POINT pt, WPARAM keys) {
+  auto* d = doc();
+  if (!d) return;
+  if (dragging_) {
+    std::size_t pos = PositionAt(pt);
+    // Back at the anchor, nothing is selected any more.
+    if (pos != anchor_)
+      d->SetSelection(std::min(pos, anchor_), std::max(pos, anchor_));
+    else
+      d->ClearSelection();
+    InvalidateRect(hwnd_, nullptr, TRUE);
+  }
+  page::Node* n = TargetAt(pt);
+  if (n == hover_.get()) return;
+  if (hover_) {
+    page::EventInit e;
+    POINT screen = pt;
+    ClientToScreen(hwnd_, &screen);
+    e.type = u"mouseout";
+    e.target = hover_.get();
+    e.screenX = screen.x;
+    e.screenY = screen.y;
+    e.clientX = pt.x;
+    e.clientY = pt.y;
+    hover_ = page::NodeRef(n);
+    ComPtr<BrowserDocument> keep = browser_->document();
+    keep->page().FireEvent(e);
+  } else {
+    hover_ = page::NodeRef(n);
+  }
+  if (browser_->document()) FireMouse(u"mouseover", pt, 0, keys);
+}
+
+void PageView::OnButtonUp(POINT pt, WPARAM keys) {
+  if (dragging_) {
+    dragging_ = false;
+    ReleaseCapture();
+  }
+  FireMouse(u"mouseup", pt, 1, keys);
+}
+
+void PageView::OnChar(WPARAM code) {
+  auto* d = doc();
+  if (!d) return;
+  page::EventInit e;
+  e.type = u"keypress";
+  e.keyCode = static_cast<LONG>(code);
+  e.ctrl = GetKeyState(VK_CONTROL) < 0;
+  e.shift = GetKeyState(VK_SHIFT) < 0;
+  e.alt = GetKeyState(VK_MENU) < 0;
+  std::size_t pos = d->selectionActive() ? d->selection().start : 0;
+  e.target = NodeAt(pos);
+  ComPtr<BrowserDocument> keep = browser_->document();
+  keep->page().FireEvent(e);
+}
+
 LRESULT PageView::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   hwnd_ = hwnd;
   POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -399,72 +483,15 @@ LRESULT PageView::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       case WM_MOUSEACTIVATE:
         return 1;
       case WM_LBUTTONDOWN:
-      case WM_LBUTTONDBLCLK: {
-        SetFocus(hwnd);
-        auto* d = doc();
-        if (!d) return 0;
-        anchor_ = PositionAt(pt);
-        if (msg == WM_LBUTTONDBLCLK) {
-          // A double click selects the word under the pointer.
-          const auto& t = d->doc().Text().text();
-          std::size_t a = anchor_, b = anchor_;
-          auto word = [&](std::size_t i) {
-            return i < t.size() && t[i] != u' ' && t[i] != u'\r' && t[i] != u'\n';
-          };
-          while (a > 0 && word(a - 1)) --a;
-          while (word(b)) ++b;
-          if (b > a) d->SetSelection(a, b);
-          InvalidateRect(hwnd, nullptr, TRUE);
-          return 0;
-        }
-        d->ClearSelection();
-        dragging_ = true;
-        SetCapture(hwnd);
-        InvalidateRect(hwnd, nullptr, TRUE);
+      case WM_LBUTTONDBLCLK:
+        OnButtonDown(pt, msg == WM_LBUTTONDBLCLK);
         return 0;
-      }
-      case WM_MOUSEMOVE: {
-        auto* d = doc();
-        if (!d) return 0;
-        if (dragging_) {
-          std::size_t pos = PositionAt(pt);
-          // Back at the anchor, nothing is selected any more.
-          if (pos != anchor_)
-            d->SetSelection(std::min(pos, anchor_), std::max(pos, anchor_));
-          else
-            d->ClearSelection();
-          InvalidateRect(hwnd, nullptr, TRUE);
-        }
-        page::Node* n = TargetAt(pt);
-        if (n != hover_.get()) {
-          if (hover_) {
-            page::EventInit e;
-            POINT screen = pt;
-            ClientToScreen(hwnd, &screen);
-            e.type = u"mouseout";
-            e.target = hover_.get();
-            e.screenX = screen.x;
-            e.screenY = screen.y;
-            e.clientX = pt.x;
-            e.clientY = pt.y;
-            hover_ = page::NodeRef(n);
-            ComPtr<BrowserDocument> keep = browser_->document();
-            keep->page().FireEvent(e);
-          } else {
-            hover_ = page::NodeRef(n);
-          }
-          if (browser_->document()) FireMouse(u"mouseover", pt, 0, wParam);
-        }
+      case WM_MOUSEMOVE:
+        OnMouseMove(pt, wParam);
         return 0;
-      }
-      case WM_LBUTTONUP: {
-        if (dragging_) {
-          dragging_ = false;
-          ReleaseCapture();
-        }
-        FireMouse(u"mouseup", pt, 1, wParam);
+      case WM_LBUTTONUP:
+        OnButtonUp(pt, wParam);
         return 0;
-      }
       case WM_RBUTTONDOWN:
         SetFocus(hwnd);
         return 0;
@@ -472,21 +499,9 @@ LRESULT PageView::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         FireMouse(u"mouseup", pt, 2, wParam);
         if (IsWindow(hwnd)) ContextMenu(pt);
         return 0;
-      case WM_CHAR: {
-        auto* d = doc();
-        if (!d) return 0;
-        page::EventInit e;
-        e.type = u"keypress";
-        e.keyCode = static_cast<LONG>(wParam);
-        e.ctrl = GetKeyState(VK_CONTROL) < 0;
-        e.shift = GetKeyState(VK_SHIFT) < 0;
-        e.alt = GetKeyState(VK_MENU) < 0;
-        std::size_t pos = d->selectionActive() ? d->selection().start : 0;
-        e.target = NodeAt(pos);
-        ComPtr<BrowserDocument> keep = browser_->document();
-        keep->page().FireEvent(e);
+      case WM_CHAR:
+        OnChar(wParam);
         return 0;
-      }
       case WM_MOUSEWHEEL:
         ScrollBy(-static_cast<short>(HIWORD(wParam)) / 120 * 48);
         return 0;

@@ -44,6 +44,11 @@ class PageView {
  private:
   static LRESULT Dispatch(void* self, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  void OnButtonDown(POINT client, bool doubleClick);
+  void SelectWordAt(page::DocumentObject& d, std::size_t pos);
+  void OnMouseMove(POINT client, WPARAM keys);
+  void OnButtonUp(POINT client, WPARAM keys);
+  void OnChar(WPARAM code);
   // A piece of text as the page model draws it, in document coordinates.
   struct Piece {
     double x, baseline;

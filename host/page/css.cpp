@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "host/page/charset.h"
 #include "host/page/html_tags.h"
@@ -65,108 +66,172 @@ bool ParseBorderStyle(std::u16string_view v, BorderStyle* out) {
   return true;
 }
 
+// One property: its name and how a lower-cased value lands in the style.
+// Unknown or malformed values leave the style as it was.
+struct Property {
+  std::u16string_view name;
+  void (*apply)(std::u16string_view v, ComputedStyle& s, const ComputedStyle& parent);
+};
+
+void ApplyDisplay(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  if (v == u"none")
+    s.display = Display::None;
+  else if (v == u"inline")
+    s.display = Display::Inline;
+  else if (v == u"block" || v == u"list-item" || v == u"table" || v == u"table-row" ||
+           v == u"table-cell")
+    s.display = Display::Block;
+}
+
+void ApplyFontSize(std::u16string_view v, ComputedStyle& s, const ComputedStyle& parent) {
+  static constexpr std::pair<std::u16string_view, double> kNamed[] = {
+      {u"x-small", 10}, {u"small", 13}, {u"medium", 16}, {u"large", 18}, {u"x-large", 24}};
+  for (const auto& [name, size] : kNamed)
+    if (v == name) {
+      s.fontSize = size;
+      return;
+    }
+  double len;
+  if (!v.empty() && v.back() == u'%')
+    s.fontSize = parent.fontSize * std::atof(Utf16ToUtf8(v).c_str()) / 100;
+  else if (ParseLength(v, parent.fontSize, &len) && len > 0)
+    s.fontSize = std::min(len, 500.0);
+}
+
+void ApplyFontWeight(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  s.bold = v == u"bold" || v == u"bolder" || (std::atoi(Utf16ToUtf8(v).c_str()) >= 600);
+}
+
+void ApplyFontStyle(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  s.italic = v == u"italic" || v == u"oblique";
+}
+
+void ApplyColor(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  Color c;
+  if (ParseColor(v, &c)) s.color = c;
+}
+
+void ApplyBackground(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  Color c;
+  for (auto w : Words(v))
+    if (ParseColor(w, &c) || w == u"transparent") {
+      s.background = w == u"transparent" ? Color{} : c;
+      break;
+    }
+}
+
+void ApplyTextDecoration(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  std::uint8_t d = 0;
+  for (auto w : Words(v)) {
+    if (w == u"underline")
+      d |= kUnderline;
+    else if (w == u"overline")
+      d |= kOverline;
+    else if (w == u"line-through")
+      d |= kLineThrough;
+  }
+  s.decoration = v == u"none" ? 0 : static_cast<std::uint8_t>(s.decoration | d);
+}
+
+void ApplyLetterSpacing(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  double len;
+  if (v == u"normal")
+    s.letterSpacing = 0;
+  else if (ParseLength(v, s.fontSize, &len))
+    s.letterSpacing = len;
+}
+
+void ApplyVerticalAlign(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  double len;
+  if (v == u"super")
+    s.verticalShift = s.fontSize / 3;
+  else if (v == u"sub")
+    s.verticalShift = -s.fontSize / 4;
+  else if (v == u"baseline")
+    s.verticalShift = 0;
+  else if (ParseLength(v, s.fontSize, &len))
+    s.verticalShift = len;
+}
+
+void ApplyBorderBottom(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  for (auto w : Words(v)) {
+    BorderStyle bs;
+    Color c;
+    double len;
+    if (ParseBorderStyle(w, &bs))
+      s.borderBottomStyle = bs;
+    else if (ParseColor(w, &c))
+      s.borderBottomColor = c;
+    else if (ParseLength(w, s.fontSize, &len))
+      s.borderBottomWidth = std::max(0.0, len);
+  }
+}
+
+void ApplyBorderBottomWidth(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  double len;
+  if (ParseLength(v, s.fontSize, &len)) s.borderBottomWidth = std::max(0.0, len);
+}
+
+void ApplyBorderBottomColor(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  Color c;
+  if (ParseColor(v, &c)) s.borderBottomColor = c;
+}
+
+void ApplyBorderBottomStyle(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  BorderStyle bs;
+  if (ParseBorderStyle(v, &bs)) s.borderBottomStyle = bs;
+}
+
+// One to four lengths: top, right, bottom, left, the missing ones mirrored.
+void ApplyMargin(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  auto w = Words(v);
+  double m[4] = {0, 0, 0, 0};
+  for (std::size_t i = 0; i < w.size() && i < 4; ++i) ParseLength(w[i], s.fontSize, &m[i]);
+  if (w.size() == 1) m[1] = m[2] = m[3] = m[0];
+  if (w.size() == 2) m[2] = m[0], m[3] = m[1];
+  if (w.size() == 3) m[3] = m[1];
+  if (!w.empty())
+    s.marginTop = m[0], s.marginRight = m[1], s.marginBottom = m[2], s.marginLeft = m[3];
+}
+
+template <double ComputedStyle::*Side>
+void ApplyMarginSide(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  double len;
+  if (ParseLength(v, s.fontSize, &len)) s.*Side = len;
+}
+
+constexpr Property kProperties[] = {
+    {u"display", ApplyDisplay},
+    {u"font-size", ApplyFontSize},
+    {u"font-weight", ApplyFontWeight},
+    {u"font-style", ApplyFontStyle},
+    {u"color", ApplyColor},
+    {u"background-color", ApplyBackground},
+    {u"background", ApplyBackground},
+    {u"text-decoration", ApplyTextDecoration},
+    {u"letter-spacing", ApplyLetterSpacing},
+    {u"vertical-align", ApplyVerticalAlign},
+    {u"border-bottom", ApplyBorderBottom},
+    {u"border-bottom-width", ApplyBorderBottomWidth},
+    {u"border-bottom-color", ApplyBorderBottomColor},
+    {u"border-bottom-style", ApplyBorderBottomStyle},
+    {u"margin", ApplyMargin},
+    {u"margin-top", ApplyMarginSide<&ComputedStyle::marginTop>},
+    {u"margin-bottom", ApplyMarginSide<&ComputedStyle::marginBottom>},
+    {u"margin-left", ApplyMarginSide<&ComputedStyle::marginLeft>},
+    {u"margin-right", ApplyMarginSide<&ComputedStyle::marginRight>},
+};
+
 void ApplyDeclaration(std::u16string_view name, std::u16string_view value, ComputedStyle& s,
                       const ComputedStyle& parent) {
   std::u16string v = Lower(Trim(value));
   if (v.size() > 10 && v.compare(v.size() - 10, 10, u"!important") == 0)
     v = Lower(Trim(std::u16string_view(v).substr(0, v.size() - 10)));
-  double len;
-  Color c;
-  if (name == u"display") {
-    if (v == u"none")
-      s.display = Display::None;
-    else if (v == u"inline")
-      s.display = Display::Inline;
-    else if (v == u"block" || v == u"list-item" || v == u"table" || v == u"table-row" ||
-             v == u"table-cell")
-      s.display = Display::Block;
-  } else if (name == u"font-size") {
-    if (v == u"small")
-      s.fontSize = 13;
-    else if (v == u"medium")
-      s.fontSize = 16;
-    else if (v == u"large")
-      s.fontSize = 18;
-    else if (v == u"x-large")
-      s.fontSize = 24;
-    else if (v == u"x-small")
-      s.fontSize = 10;
-    else if (!v.empty() && v.back() == u'%')
-      s.fontSize = parent.fontSize * std::atof(Utf16ToUtf8(v).c_str()) / 100;
-    else if (ParseLength(v, parent.fontSize, &len) && len > 0)
-      s.fontSize = std::min(len, 500.0);
-  } else if (name == u"font-weight") {
-    s.bold = v == u"bold" || v == u"bolder" || (std::atoi(Utf16ToUtf8(v).c_str()) >= 600);
-  } else if (name == u"font-style") {
-    s.italic = v == u"italic" || v == u"oblique";
-  } else if (name == u"color") {
-    if (ParseColor(v, &c)) s.color = c;
-  } else if (name == u"background-color" || name == u"background") {
-    for (auto w : Words(v))
-      if (ParseColor(w, &c) || w == u"transparent") {
-        s.background = w == u"transparent" ? Color{} : c;
-        break;
-      }
-  } else if (name == u"text-decoration") {
-    std::uint8_t d = 0;
-    for (auto w : Words(v)) {
-      if (w == u"underline")
-        d |= kUnderline;
-      else if (w == u"overline")
-        d |= kOverline;
-      else if (w == u"line-through")
-        d |= kLineThrough;
+  for (const Property& p : kProperties)
+    if (p.name == name) {
+      p.apply(v, s, parent);
+      return;
     }
-    s.decoration = v == u"none" ? 0 : static_cast<std::uint8_t>(s.decoration | d);
-  } else if (name == u"letter-spacing") {
-    if (v == u"normal")
-      s.letterSpacing = 0;
-    else if (ParseLength(v, s.fontSize, &len))
-      s.letterSpacing = len;
-  } else if (name == u"vertical-align") {
-    if (v == u"super")
-      s.verticalShift = s.fontSize / 3;
-    else if (v == u"sub")
-      s.verticalShift = -s.fontSize / 4;
-    else if (v == u"baseline")
-      s.verticalShift = 0;
-    else if (ParseLength(v, s.fontSize, &len))
-      s.verticalShift = len;
-  } else if (name == u"border-bottom") {
-    for (auto w : Words(v)) {
-      BorderStyle bs;
-      if (ParseBorderStyle(w, &bs))
-        s.borderBottomStyle = bs;
-      else if (ParseColor(w, &c))
-        s.borderBottomColor = c;
-      else if (ParseLength(w, s.fontSize, &len))
-        s.borderBottomWidth = std::max(0.0, len);
-    }
-  } else if (name == u"border-bottom-width") {
-    if (ParseLength(v, s.fontSize, &len)) s.borderBottomWidth = std::max(0.0, len);
-  } else if (name == u"border-bottom-color") {
-    if (ParseColor(v, &c)) s.borderBottomColor = c;
-  } else if (name == u"border-bottom-style") {
-    BorderStyle bs;
-    if (ParseBorderStyle(v, &bs)) s.borderBottomStyle = bs;
-  } else if (name == u"margin") {
-    auto w = Words(v);
-    double m[4] = {0, 0, 0, 0};
-    for (std::size_t i = 0; i < w.size() && i < 4; ++i) ParseLength(w[i], s.fontSize, &m[i]);
-    if (w.size() == 1) m[1] = m[2] = m[3] = m[0];
-    if (w.size() == 2) m[2] = m[0], m[3] = m[1];
-    if (w.size() == 3) m[3] = m[1];
-    if (!w.empty())
-      s.marginTop = m[0], s.marginRight = m[1], s.marginBottom = m[2], s.marginLeft = m[3];
-  } else if (name == u"margin-top") {
-    if (ParseLength(v, s.fontSize, &len)) s.marginTop = len;
-  } else if (name == u"margin-bottom") {
-    if (ParseLength(v, s.fontSize, &len)) s.marginBottom = len;
-  } else if (name == u"margin-left") {
-    if (ParseLength(v, s.fontSize, &len)) s.marginLeft = len;
-  } else if (name == u"margin-right") {
-    if (ParseLength(v, s.fontSize, &len)) s.marginRight = len;
-  }
 }
 
 void ApplyDeclarations(std::u16string_view text, ComputedStyle& s, const ComputedStyle& parent) {
