@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     if (!url.empty() || !command.empty()) return Usage();
     return host::browser::RunSession({session, prefix, screenshot, programDir});
   }
-  if (!prefix.empty()) host::UsePrefix(prefix);
+  if (!prefix.empty()) host::registry::UsePrefix(prefix);
   if (command == "broadcast") {
     // A registered message to every top-level window of the desktop, as the
     // configuration program sends its settings announcement.

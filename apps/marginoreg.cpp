@@ -26,14 +26,14 @@ int Usage() {
 int main(int argc, char** argv) {
   int i = 1;
   if (i + 1 < argc && std::strcmp(argv[i], "--prefix") == 0) {
-    host::UsePrefix(argv[i + 1]);
+    host::registry::UsePrefix(argv[i + 1]);
     i += 2;
   }
   if (i >= argc) return Usage();
   std::string command = argv[i++];
   if (command == "export" && (argc - i == 1 || argc - i == 2)) {
     std::string text;
-    auto r = host::ExportRegistryKey(argv[i], &text);
+    auto r = host::registry::ExportRegistryKey(argv[i], &text);
     if (!r.ok) {
       std::fprintf(stderr, "marginoreg: %s\n", r.error.c_str());
       return 1;
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto r = host::ImportRegistryText(text);
+    auto r = host::registry::ImportRegistryText(text);
     if (!r.ok) {
       std::fprintf(stderr, "marginoreg: %s: %s\n", argv[i], r.error.c_str());
       return 1;

@@ -16,7 +16,7 @@ void PrintMarker(const char* name, const MarkerStyle& s) {
               s.italics);
 }
 
-std::string Text(UINT id) { return host::Utf16ToUtf8(LoadInterfaceText(id)); }
+std::string Text(UINT id) { return host::win::Utf16ToUtf8(LoadInterfaceText(id)); }
 
 }  // namespace
 
@@ -24,9 +24,9 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--prefix") {
     // A prefix of its own keeps its documents folder inside, as sessions do.
     const std::string prefix = argv[2], documents = prefix + "/Documents";
-    host::UsePrefix(prefix);
-    host::MakeDirs(documents);
-    host::SetDocumentsFolder(documents);
+    host::registry::UsePrefix(prefix);
+    host::registry::MakeDirs(documents);
+    host::registry::SetDocumentsFolder(documents);
   }
   try {
     const MarkerStyle tema = ReadMarkerStyle("TeMa"), alt = ReadMarkerStyle("altTeMa");

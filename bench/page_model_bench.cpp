@@ -10,7 +10,7 @@
 
 namespace {
 
-using page::Page;
+using host::page::Page;
 
 // A page of about 1 MB with the usual mix: paragraphs, inline markup,
 // references, lists, tables, comments and scripts.

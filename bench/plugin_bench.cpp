@@ -42,8 +42,8 @@ struct World {
   explicit World(std::size_t bytes) {
     dir = fs::temp_directory_path() / ("margino-bench-" + std::to_string(bytes));
     fs::create_directories(dir / "Documents");
-    host::UsePrefix(dir.string());
-    host::SetDocumentsFolder((dir / "Documents").string());
+    host::registry::UsePrefix(dir.string());
+    host::registry::SetDocumentsFolder((dir / "Documents").string());
     WriteConfigValue("username", "Bench");
     std::ofstream(dir / "page.html") << MakePage(bytes);
     url = "file://" + (dir / "page.html").string();

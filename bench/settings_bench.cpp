@@ -21,7 +21,7 @@ namespace {
 std::string FreshPrefix() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "margino-bench-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) std::abort();
-  host::UsePrefix(tmpl);
+  host::registry::UsePrefix(tmpl);
   return tmpl;
 }
 

@@ -32,7 +32,7 @@ BENCHMARK(BM_ParseAnnotationLines)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchm
 
 // The whole reader: the file read from disk, then parsed.
 void BM_ReadAnnotationFile(benchmark::State& state) {
-  testing_support::TempDir dir;
+  support::testing::TempDir dir;
   const std::string path = dir / "page.html";
   const std::string bytes = FileFor(static_cast<int>(state.range(0)));
   if (!store::SaveFileDurably(PlatformFileIo(), path, bytes)) state.SkipWithError("no file");

@@ -25,7 +25,7 @@ BENCHMARK(BM_FormatAnnotationFile)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchm
 
 // A complete save: temporary file, fsync, rename over the old file, folder fsync.
 void BM_DurableSave(benchmark::State& state) {
-  testing_support::TempDir dir;
+  support::testing::TempDir dir;
   const std::string path = dir / "page.html";
   auto doc = store_bench::BenchDoc();
   const auto list = store_bench::MakeAnnotations(*doc, static_cast<int>(state.range(0)));

@@ -75,7 +75,7 @@ bool KeyExists(HKEY root, const std::string& key) {
 const std::string kClass = "CLSID\\{4B1D7E20-6C3A-4F85-9E21-7A0C3D5B8F14}";
 
 TEST(ComServer, RegistrationWritesTheClassAndHelperEntries) {
-  testing_support::ScopedPrefix prefix;
+  support::testing::ScopedPrefix prefix;
   Factory();
   const std::string path = "/opt/margino dir/MarginoBar.so";
   ASSERT_EQ(ServerRegister(ServerKind::kLibrary, path), S_OK);
@@ -104,7 +104,7 @@ TEST(ComServer, RegistrationWritesTheClassAndHelperEntries) {
 }
 
 TEST(ComServer, RenamedLibraryWritesOtherProgrammaticIdentifiers) {
-  testing_support::ScopedPrefix prefix;
+  support::testing::ScopedPrefix prefix;
   Factory();
   ASSERT_EQ(ServerRegister(ServerKind::kLibrary, "/lib/Renamed.so"), S_OK);
   EXPECT_EQ(Value(HKEY_CLASSES_ROOT, kClass + "\\ProgID", ""), "Renamed.Marginos");
@@ -112,7 +112,7 @@ TEST(ComServer, RenamedLibraryWritesOtherProgrammaticIdentifiers) {
 }
 
 TEST(ComServer, UnregistrationRemovesEverythingAndNeverFails) {
-  testing_support::ScopedPrefix prefix;
+  support::testing::ScopedPrefix prefix;
   Factory();
   EXPECT_EQ(ServerUnregister(ServerKind::kLibrary, "/x/MarginoBar.so"), S_OK);  // nothing there
   ASSERT_EQ(ServerRegister(ServerKind::kLibrary, "/x/MarginoBar.so"), S_OK);
@@ -123,13 +123,13 @@ TEST(ComServer, UnregistrationRemovesEverythingAndNeverFails) {
 }
 
 TEST(ComServer, RegistrationFailureAnswersEFail) {
-  testing_support::TempDir dir;
+  support::testing::TempDir dir;
   std::ofstream(dir / "registry.db") << std::string(4096, 'x');  // a damaged hive
-  host::UsePrefix(dir.path());
+  host::registry::UsePrefix(dir.path());
   Factory();
   EXPECT_EQ(ServerRegister(ServerKind::kLibrary, "/x/MarginoBar.so"), E_FAIL);
-  testing_support::TempDir elsewhere;
-  host::UsePrefix(elsewhere.path());
+  support::testing::TempDir elsewhere;
+  host::registry::UsePrefix(elsewhere.path());
 }
 
 TEST(ComServer, ClassObjectsAndUnloading) {

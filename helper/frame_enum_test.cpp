@@ -9,7 +9,7 @@
 
 namespace {
 
-using model_testing::Narrow;
+using model::testing::Narrow;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -17,14 +17,14 @@ std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.e
 
 std::vector<std::string> InfoBoxes() {
   std::vector<std::string> shown;
-  for (const auto& r : host::ModalLog())
+  for (const auto& r : host::win::ModalLog())
     shown.push_back(Narrow(r.box.caption) + "|" + Narrow(r.box.text));
   return shown;
 }
 
 // A page with text, an inline frame that holds another one, a second inline
 // frame, and (when asked) an embedded object before the frames.
-class FrameEnumTest : public model_testing::BrowserFixture {
+class FrameEnumTest : public model::testing::BrowserFixture {
  protected:
   void Open(bool withObject) {
     inner = Page("inner.html", "<html><body><p>Deep inner text.</p></body></html>");
@@ -37,9 +37,9 @@ class FrameEnumTest : public model_testing::BrowserFixture {
                                "<iframe src=\"first.html\"></iframe>"
                                "<iframe src=\"second.html\"></iframe></body></html>");
     Show(top);
-    host::ClearModalLog();
+    host::win::ClearModalLog();
   }
-  host::ScopedModalScript boxes;
+  host::win::ScopedModalScript boxes;
   std::string top, first, inner, second;
 };
 
@@ -76,7 +76,7 @@ TEST_F(FrameEnumTest, AnEmbeddedObjectIsReportedByEveryFindFrameThatReachesIt) {
   EXPECT_THAT(InfoBoxes(),
               ElementsAre("Information|Internal error 0137", "Information|Internal error 0137"));
   RangeOver(Frame(second).Get(), u"Second")->select();
-  host::ClearModalLog();
+  host::win::ClearModalLog();
   TextSelection s = findTextSelection(marker.top.Get());
   EXPECT_TRUE(s.selection);
   EXPECT_THAT(InfoBoxes(), IsEmpty());  // the selection walk skips it silently

@@ -61,8 +61,8 @@ class MarkerLastSave : public testing::Test {
   }
   void ExpectBox(const std::u16string& text) { boxes->Prepare({text, {IDOK, {}}}); }
 
-  testing_support::ScopedPrefix prefix;
-  host::ScopedModalScript boxes;
+  support::testing::ScopedPrefix prefix;
+  host::win::ScopedModalScript boxes;
   std::unique_ptr<host::browser::BrowserWindow> window =
       std::make_unique<host::browser::BrowserWindow>();
   ComPtr<IObjectWithSite> site;

@@ -58,8 +58,8 @@ ComPtr<IObjectWithSite> NewMarker() {
 }
 
 TEST(Marker, SiteWithoutServicesIsRefusedAndDetachStillSucceeds) {
-  testing_support::ScopedPrefix prefix;
-  host::ScopedModalScript boxes;
+  support::testing::ScopedPrefix prefix;
+  host::win::ScopedModalScript boxes;
   Bare site;
   ComPtr<IObjectWithSite> marker = NewMarker();
   EXPECT_EQ(marker->SetSite(&site), E_FAIL);
@@ -73,7 +73,7 @@ TEST(Marker, SiteWithoutServicesIsRefusedAndDetachStillSucceeds) {
 }
 
 TEST(Marker, AnswersOnlyTheEventsItHandles) {
-  testing_support::ScopedPrefix prefix;
+  support::testing::ScopedPrefix prefix;
   ComPtr<IDispatch> marker = NewMarker().Query<IDispatch>();
   ASSERT_TRUE(marker);
   DISPPARAMS none;
@@ -102,7 +102,7 @@ TEST(Marker, AnswersOnlyTheEventsItHandles) {
 }
 
 TEST(Marker, AttachedAddressesCompareWithoutRegardToCase) {
-  testing_support::ScopedPrefix prefix;
+  support::testing::ScopedPrefix prefix;
   ComPtr<IObjectWithSite> site = NewMarker();
   TMarker* marker = static_cast<TMarker*>(site.Get());
   marker->addAttached("http://example.invalid/\xC4rger/Page.html");  // "Ärger" in Windows-1252
@@ -126,7 +126,7 @@ TEST(Marker, AttachedAddressesCompareWithoutRegardToCase) {
 }
 
 TEST(Marker, AnswersForErrorInfoOnItsOwnInterfaces) {
-  testing_support::ScopedPrefix prefix;
+  support::testing::ScopedPrefix prefix;
   ComPtr<IObjectWithSite> marker = NewMarker();
   ComPtr<ISupportErrorInfo> info = marker.Query<ISupportErrorInfo>();
   ASSERT_TRUE(info);
@@ -315,8 +315,8 @@ class MarkerInBrowser : public ::testing::Test {
   }
   const UINT settings = RegisterWindowMessage("Marginos Configuration Updated");
 
-  testing_support::ScopedPrefix prefix;
-  host::ScopedModalScript boxes;
+  support::testing::ScopedPrefix prefix;
+  host::win::ScopedModalScript boxes;
   std::unique_ptr<host::browser::BrowserWindow> window =
       std::make_unique<host::browser::BrowserWindow>();
 };

@@ -20,7 +20,7 @@
 
 namespace {
 
-using model_testing::Narrow;
+using model::testing::Narrow;
 
 struct Passage {
   std::size_t start, end;
@@ -30,13 +30,13 @@ bool IsBlank(char16_t c) {
   return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == 0xA0;
 }
 
-bool Is(const page::Node* n, std::u16string_view tag) {
-  return n->IsElement() && n->ns() == page::Namespace::Html && n->tag() == tag;
+bool Is(const host::page::Node* n, std::u16string_view tag) {
+  return n->IsElement() && n->ns() == host::page::Namespace::Html && n->tag() == tag;
 }
 
-page::Node* PrevInOrder(page::Node* n, const page::Node* root) {
+host::page::Node* PrevInOrder(host::page::Node* n, const host::page::Node* root) {
   if (n == root) return nullptr;
-  if (page::Node* p = n->prev()) {
+  if (host::page::Node* p = n->prev()) {
     while (p->last()) p = p->last();
     return p;
   }
@@ -44,24 +44,24 @@ page::Node* PrevInOrder(page::Node* n, const page::Node* root) {
 }
 
 // The contents a page's code and fields must keep byte for byte.
-std::vector<std::u16string> CodeAndFields(page::Node* body) {
+std::vector<std::u16string> CodeAndFields(host::page::Node* body) {
   std::vector<std::u16string> out;
-  for (page::Node* n = body->first(); n; n = n->NextInOrder(body))
+  for (host::page::Node* n = body->first(); n; n = n->NextInOrder(body))
     if (Is(n, u"script") || Is(n, u"style") || Is(n, u"textarea"))
-      out.push_back(n->tag() + u">" + page::InnerHtml(n));
+      out.push_back(n->tag() + u">" + host::page::InnerHtml(n));
   return out;
 }
 
 // Text that cannot hold a tag, so that no mark can enclose it.
-bool InRawShown(const page::TextModel& tm, std::size_t pos) {
-  for (page::Node* n = tm.StartPoint(pos).node; n; n = n->parent())
+bool InRawShown(const host::page::TextModel& tm, std::size_t pos) {
+  for (host::page::Node* n = tm.StartPoint(pos).node; n; n = n->parent())
     if (Is(n, u"xmp") || Is(n, u"plaintext")) return true;
   return false;
 }
 
 // Passages of whole words at spread-out places, the last word of the body, and
 // the words right before and after scripts, styles, comments and form fields.
-std::vector<Passage> ChoosePassages(const page::TextModel& tm) {
+std::vector<Passage> ChoosePassages(const host::page::TextModel& tm) {
   const std::u16string& t = tm.text();
   const std::size_t n = t.size();
   std::vector<Passage> found;
@@ -82,24 +82,24 @@ std::vector<Passage> ChoosePassages(const page::TextModel& tm) {
   for (std::size_t i = 0; i < 4; ++i) wordFrom(n * (2 * i + 1) / 9, lengths[i]);
   wordTo(n);
   // Beside what is no part of the text: the nearest text before and after.
-  page::Node* root = tm.root();
+  host::page::Node* root = tm.root();
   std::size_t beside = 0;
-  for (page::Node* e = root->first(); e && beside < 6; e = e->NextInOrder(root)) {
+  for (host::page::Node* e = root->first(); e && beside < 6; e = e->NextInOrder(root)) {
     bool codeOrField =
-        e->type() == page::NodeType::Comment ||
-        (e->IsElement() && HasTagFlag(e, page::kTagOutsideText) && e->first() != nullptr);
+        e->type() == host::page::NodeType::Comment ||
+        (e->IsElement() && HasTagFlag(e, host::page::kTagOutsideText) && e->first() != nullptr);
     if (!codeOrField) continue;
     ++beside;
-    for (page::Node* p = PrevInOrder(e, root); p; p = PrevInOrder(p, root)) {
+    for (host::page::Node* p = PrevInOrder(e, root); p; p = PrevInOrder(p, root)) {
       std::size_t at = p->IsText() ? tm.TextPositionOf(p, p->data().size()) : std::string::npos;
       if (at != std::string::npos) {
         wordTo(at);
         break;
       }
     }
-    page::Node* after = e->next();
-    for (page::Node* a = e; !after && a != root; a = a->parent()) after = a->next();
-    for (page::Node* q = after; q; q = q->NextInOrder(root)) {
+    host::page::Node* after = e->next();
+    for (host::page::Node* a = e; !after && a != root; a = a->parent()) after = a->next();
+    for (host::page::Node* q = after; q; q = q->NextInOrder(root)) {
       std::size_t at = q->IsText() ? tm.TextPositionOf(q, 0) : std::string::npos;
       if (at != std::string::npos) {
         wordFrom(at, 1);
@@ -119,10 +119,11 @@ std::vector<Passage> ChoosePassages(const page::TextModel& tm) {
   return chosen;
 }
 
-class MarkRestoreCorpus : public model_testing::BrowserFixture {
+class MarkRestoreCorpus : public model::testing::BrowserFixture {
  protected:
-  page::DocumentObject& PageDocument(const std::string& url) {
-    page::DocumentObject* d = page::DocumentObjectOf(DocumentOf(Frame(url).Get()).Get());
+  host::page::DocumentObject& PageDocument(const std::string& url) {
+    host::page::DocumentObject* d =
+        host::page::DocumentObjectOf(DocumentOf(Frame(url).Get()).Get());
     EXPECT_NE(d, nullptr) << url;
     return *d;
   }
@@ -130,13 +131,13 @@ class MarkRestoreCorpus : public model_testing::BrowserFixture {
   // The SPANs of an annotation hold the passage's characters and nothing
   // else: every one lies inside it, and together they cover every character
   // of it that is not white space.
-  ::testing::AssertionResult Encloses(page::DocumentObject& d, const aNote& note, Passage p) {
-    page::Document& doc = d.doc();
-    const page::TextModel& tm = doc.Text();
+  ::testing::AssertionResult Encloses(host::page::DocumentObject& d, const aNote& note, Passage p) {
+    host::page::Document& doc = d.doc();
+    const host::page::TextModel& tm = doc.Text();
     const std::u16string id = u"s" + AnsiToWide(std::to_string(note.number));
     std::vector<bool> covered(p.end - p.start, false);
     std::size_t spans = 0;
-    for (page::Node* n = doc.body(); n; n = n->NextInOrder(doc.body())) {
+    for (host::page::Node* n = doc.body(); n; n = n->NextInOrder(doc.body())) {
       if (!Is(n, u"span") || !n->GetAttr(u"id") || *n->GetAttr(u"id") != id) continue;
       const std::u16string* cls = n->GetAttr(u"class");
       if (!cls || *cls != note.kind) continue;
@@ -161,7 +162,7 @@ class MarkRestoreCorpus : public model_testing::BrowserFixture {
   // again and checks the restored marks. Answers the number of marks made.
   std::size_t MarkSaveRestore(const std::string& url) {
     Show(url);
-    page::DocumentObject& d = PageDocument(url);
+    host::page::DocumentObject& d = PageDocument(url);
     const std::u16string text = d.doc().Text().text();
     const std::vector<std::u16string> code = CodeAndFields(d.doc().body());
     std::vector<Passage> passages = ChoosePassages(d.doc().Text());
@@ -182,7 +183,7 @@ class MarkRestoreCorpus : public model_testing::BrowserFixture {
       byBookmark[note->bookmark] = p;
     }
     auto check = [&](const char* when) {
-      page::DocumentObject& now = PageDocument(url);
+      host::page::DocumentObject& now = PageDocument(url);
       EXPECT_EQ(now.doc().Text().text(), text) << url << " " << when;
       EXPECT_EQ(CodeAndFields(now.doc().body()), code) << url << " " << when;
     };
@@ -195,7 +196,7 @@ class MarkRestoreCorpus : public model_testing::BrowserFixture {
     doc.loadPage(url);
     EXPECT_EQ(doc.annotations.size(), marks.size()) << url;
     restorePage(doc, std::u16string(url.begin(), url.end()), nullptr, WrapRangeInTags);
-    EXPECT_TRUE(host::ModalLog().empty()) << url << ": a mark was not restored";
+    EXPECT_TRUE(host::win::ModalLog().empty()) << url << ": a mark was not restored";
     check("restored");
     for (const auto& note : doc.annotations) {
       auto it = byBookmark.find(note->bookmark);
@@ -207,11 +208,11 @@ class MarkRestoreCorpus : public model_testing::BrowserFixture {
     }
     // The next page starts with an empty model.
     doc.savePage(url, true, false);
-    host::ClearModalLog();
+    host::win::ClearModalLog();
     return marks.size();
   }
 
-  host::ScopedModalScript boxes;
+  host::win::ScopedModalScript boxes;
 };
 
 std::vector<std::string> InstalledDocs() {
@@ -256,7 +257,7 @@ std::string WithCodeInBody(std::string html) {
 }
 
 TEST_F(MarkRestoreCorpus, HostileFixtures) {
-  for (const page::testing::Fixture& f : page::testing::HostileFixtures()) {
+  for (const host::page::testing::Fixture& f : host::page::testing::HostileFixtures()) {
     std::size_t marks = MarkSaveRestore(Page(std::string(f.name) + ".html", "<body>" + f.html));
     EXPECT_GT(marks, 0u) << f.name;
   }
@@ -277,7 +278,7 @@ TEST_F(MarkRestoreCorpus, InstalledDocumentation) {
   const bool everything = std::getenv("MARGINO_ALL_DOCS") != nullptr;
   for (const std::string& f : all) {
     if (!everything && std::filesystem::file_size(f) > kMaxBytes) continue;
-    const std::string bytes = page::testing::ReadFile(f);
+    const std::string bytes = host::page::testing::ReadFile(f);
     std::string lower(bytes.size(), ' ');
     std::transform(bytes.begin(), bytes.end(), lower.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
@@ -300,7 +301,7 @@ TEST_F(MarkRestoreCorpus, InstalledDocumentation) {
     marks += MarkSaveRestore("file://" + f);
     // The same page as served with what real sites add to the body.
     injected += MarkSaveRestore(Page("doc" + std::to_string(injected) + ".html",
-                                     WithCodeInBody(page::testing::ReadFile(f))));
+                                     WithCodeInBody(host::page::testing::ReadFile(f))));
   }
   marks += injected;
   std::cout << "installed docs: " << pages.size() << " of " << all.size() << " pages marked ("

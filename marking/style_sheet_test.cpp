@@ -47,7 +47,8 @@ SheetRules Inspect(IHTMLDocument2* doc) {
 }
 
 TEST(ApplyStyles, OneSheetOneRulePerClassReplacedInPlace) {
-  page::Page p = page::Page::Load("<body><span class=MARK001>x</span></body>", u"file:///t.html");
+  host::page::Page p =
+      host::page::Page::Load("<body><span class=MARK001>x</span></body>", u"file:///t.html");
   MarkerStyle tema{"#", "#FFFF66", "none", "0", "0", false, false};
   MarkerStyle alt{"#", "#66FFFF", "none", "0", "0", false, false};
   NoteStyle note{"#33CC33", "#FFFF99", "dashed", "1", 10, "Arial", false, true};
@@ -65,7 +66,7 @@ TEST(ApplyStyles, OneSheetOneRulePerClassReplacedInPlace) {
 }
 
 TEST(ApplyStyles, UsesThePagesOwnSheetOfThatTitle) {
-  page::Page p = page::Page::Load(
+  host::page::Page p = host::page::Page::Load(
       "<head><style title=Marginostyle>p { color: red }</style></head><body><p>x</p></body>",
       u"file:///t.html");
   const LONG before = p.document()->get_styleSheets()->get_length();

@@ -9,7 +9,7 @@
 #include "marking/strip_text.h"
 #include "marking/wrap_range.h"
 
-namespace page {
+namespace host::page {
 namespace {
 
 using testing::Corpus;
@@ -262,4 +262,4 @@ INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTest, ::testing::ValuesIn(CorpusNames()),
                          [](const auto& info) { return info.param; });
 
 }  // namespace
-}  // namespace page
+}  // namespace host::page

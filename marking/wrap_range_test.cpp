@@ -51,7 +51,7 @@ TEST(InsertStretchTags, WalksAsTheWorkedExamplesSay) {
 
 // Marks `word` (its nth occurrence) in a real page and answers the body's HTML.
 std::u16string MarkInPage(const std::string& html, const std::u16string& word, int nth = 1) {
-  page::Page p = page::Page::Load(html, u"file:///t.html");
+  host::page::Page p = host::page::Page::Load(html, u"file:///t.html");
   std::u16string text = p.BodyText();
   std::size_t at = std::u16string::npos;
   for (int i = 0; i < nth; ++i) at = text.find(word, at == std::u16string::npos ? 0 : at + 1);
@@ -122,10 +122,10 @@ TEST(WrapRangeInTags, MarksExactlyThePassageBesideScriptsStylesAndFields) {
        u"<XMP>a\n<b>x</b></XMP><P>The <SPAN class=MARK001 id=s1>quick</SPAN> fox</P>"},
   };
   for (const auto& c : cases) {
-    page::Page p = page::Page::Load(c.html, u"file:///t.html");
+    host::page::Page p = host::page::Page::Load(c.html, u"file:///t.html");
     const std::u16string text = p.BodyText();
     EXPECT_EQ(MarkInPage(c.html, c.word, c.nth), c.body) << c.name;
-    page::Page q = page::Page::Load("<body>" + Narrow(c.body), u"file:///t.html");
+    host::page::Page q = host::page::Page::Load("<body>" + Narrow(c.body), u"file:///t.html");
     EXPECT_EQ(q.BodyText(), text) << c.name;
   }
 }

@@ -15,7 +15,7 @@
 #include "platform/text.h"
 #include "tests/support/scoped_prefix.h"
 
-namespace model_testing {
+namespace model::testing {
 
 // The marker's side as the model sees it, over a real browser window.
 class TestMarker final : public MarkerSide {
@@ -38,7 +38,7 @@ class TestMarker final : public MarkerSide {
 };
 
 // A browser window in a fresh prefix, showing pages written to a folder.
-class BrowserFixture : public testing::Test {
+class BrowserFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     marker.owner = channel.window();
@@ -81,7 +81,7 @@ class BrowserFixture : public testing::Test {
     return note;
   }
 
-  testing_support::ScopedPrefix prefix;
+  support::testing::ScopedPrefix prefix;
   ChannelWindow channel;
   std::unique_ptr<host::browser::BrowserWindow> window =
       std::make_unique<host::browser::BrowserWindow>();
@@ -91,4 +91,4 @@ class BrowserFixture : public testing::Test {
   myDoc doc{&marker, Fixed()};
 };
 
-}  // namespace model_testing
+}  // namespace model::testing

@@ -55,12 +55,12 @@ class SystemCreationDefaultsTest : public testing::Test {
     setenv("TZ", "UTC", 1);
     tzset();
     // 1 January 2007, 12:00 UTC.
-    host::UseVirtualClock(host::WallTime(std::chrono::seconds(1167652800)));
+    host::win::UseVirtualClock(host::win::WallTime(std::chrono::seconds(1167652800)));
   }
-  void TearDown() override { host::UseRealClock(); }
+  void TearDown() override { host::win::UseRealClock(); }
 
-  testing_support::ScopedPrefix prefix;
-  host::ScopedModalScript boxes;
+  support::testing::ScopedPrefix prefix;
+  host::win::ScopedModalScript boxes;
 };
 
 TEST_F(SystemCreationDefaultsTest, NewAnnotationsTakeTheHostClockAndTheStoredUser) {
@@ -69,7 +69,7 @@ TEST_F(SystemCreationDefaultsTest, NewAnnotationsTakeTheHostClockAndTheStoredUse
   aNote* a = doc.addAnnotation("f", "MARK001", u"b");
   EXPECT_DOUBLE_EQ(a->timestamp, 39083.5);
   EXPECT_EQ(a->owner, u"Zoe");
-  EXPECT_TRUE(host::ModalLog().empty());
+  EXPECT_TRUE(host::win::ModalLog().empty());
 }
 
 TEST_F(SystemCreationDefaultsTest, WithoutAStoredUserTheNameIsAskedOnce) {
@@ -77,8 +77,8 @@ TEST_F(SystemCreationDefaultsTest, WithoutAStoredUserTheNameIsAskedOnce) {
   myDoc doc(nullptr, SystemCreationDefaults([] { return kLanguageEnglish; }));
   EXPECT_EQ(doc.addAnnotation("f", "MARK001", u"1")->owner, u"Kim");
   EXPECT_EQ(doc.addAnnotation("f", "MARK001", u"2")->owner, u"Kim");
-  ASSERT_EQ(host::ModalLog().size(), 1u);
-  EXPECT_EQ(host::ModalLog()[0].box.kind, host::ModalKind::kInputBox);
+  ASSERT_EQ(host::win::ModalLog().size(), 1u);
+  EXPECT_EQ(host::win::ModalLog()[0].box.kind, host::win::ModalKind::kInputBox);
   EXPECT_TRUE(boxes->Problems().empty());
 }
 

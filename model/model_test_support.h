@@ -13,7 +13,7 @@
 #include "model/my_doc.h"
 #include "platform/window.h"
 
-namespace model_testing {
+namespace model::testing {
 
 inline std::string Narrow(std::u16string_view s) {
   std::string r;
@@ -111,4 +111,4 @@ class ChannelMarker : public MarkerSide {
   HWND owner = nullptr;
 };
 
-}  // namespace model_testing
+}  // namespace model::testing

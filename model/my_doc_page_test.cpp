@@ -14,11 +14,11 @@
 
 namespace {
 
-using model_testing::ChannelMarker;
-using model_testing::ChannelWindow;
-using model_testing::FakeNoteWindow;
-using model_testing::Fixed;
-using model_testing::Narrow;
+using model::testing::ChannelMarker;
+using model::testing::ChannelWindow;
+using model::testing::FakeNoteWindow;
+using model::testing::Fixed;
+using model::testing::Narrow;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -79,8 +79,8 @@ class SavePageTest : public testing::Test {
     return n;
   }
 
-  testing_support::ScopedPrefix prefix;
-  host::ScopedModalScript boxes;
+  support::testing::ScopedPrefix prefix;
+  host::win::ScopedModalScript boxes;
   ChannelWindow channel;
   ChannelMarker marker;
   std::vector<std::string> windows;
@@ -99,7 +99,7 @@ TEST_F(SavePageTest, UnloadingAFrameReleasesItsAnnotationsOnly) {
   EXPECT_THAT(FileOf(u"http://a.invalid/frame"),
               ElementsAre(Saved{u"bm1", u""}, Saved{u"bm2", u"bar 2"}, Saved{u"bm4", u"pop 4"}));
   EXPECT_FALSE(std::filesystem::exists(annotationFilePath(u"http://b.invalid/frame")));
-  EXPECT_THAT(host::ModalLog(), IsEmpty());
+  EXPECT_THAT(host::win::ModalLog(), IsEmpty());
 }
 
 TEST_F(SavePageTest, MailingWritesEveryFrameAndKeepsEverything) {
@@ -171,7 +171,7 @@ void MendTheFolder(const std::string& folder) {
 
 std::vector<std::string> BoxTexts() {
   std::vector<std::string> texts;
-  for (const auto& r : host::ModalLog()) texts.push_back(Narrow(r.box.text));
+  for (const auto& r : host::win::ModalLog()) texts.push_back(Narrow(r.box.text));
   return texts;
 }
 
@@ -234,19 +234,19 @@ TEST_F(SavePageTest, TheLastSaveAtCloseWritesWhatIsHeldAndNamesWhatIsLost) {
   EXPECT_EQ(doc.unsaved.size(), 2u);
   MendTheFolder(folder);
   std::filesystem::create_directory(annotationFilePath(u"http://a.invalid/frame"));
-  host::ClearModalLog();
+  host::win::ClearModalLog();
   doc.saveUnsavedPages();
   EXPECT_THAT(BoxTexts(),
               ElementsAre("internal error 203: margino not saved for http://a.invalid/frame"));
-  ASSERT_EQ(host::ModalLog().size(), 1u);
-  EXPECT_EQ(host::ModalLog()[0].box.caption, u"Fehler");
+  ASSERT_EQ(host::win::ModalLog().size(), 1u);
+  EXPECT_EQ(host::win::ModalLog()[0].box.caption, u"Fehler");
   EXPECT_THAT(FileOf(u"http://b.invalid/frame"),
               ElementsAre(Saved{u"bm3", u"bar 3"}, Saved{u"bm5", u""}));
   EXPECT_TRUE(doc.unsaved.empty());
   // Tried once: nothing is left to report a second time.
-  host::ClearModalLog();
+  host::win::ClearModalLog();
   doc.saveUnsavedPages();
-  EXPECT_THAT(host::ModalLog(), IsEmpty());
+  EXPECT_THAT(host::win::ModalLog(), IsEmpty());
 }
 
 TEST_F(SavePageTest, NumbersAreNeverReusedAcrossReleaseAndLoad) {
@@ -267,7 +267,7 @@ TEST_F(SavePageTest, NumbersAreNeverReusedAcrossReleaseAndLoad) {
 }
 
 TEST(AddAnnotationTest, AnnouncesTheNewAnnotationThroughAVariable) {
-  testing_support::ScopedPrefix prefix;
+  support::testing::ScopedPrefix prefix;
   ChannelWindow channel;
   ChannelMarker marker;
   myDoc doc(&marker, Fixed());
@@ -281,7 +281,7 @@ TEST(AddAnnotationTest, AnnouncesTheNewAnnotationThroughAVariable) {
 }
 
 // Scroll values and the bar, on a page long enough to scroll.
-class ScrollTest : public model_testing::BrowserFixture {
+class ScrollTest : public model::testing::BrowserFixture {
  protected:
   void SetUp() override {
     BrowserFixture::SetUp();

@@ -12,14 +12,14 @@
 
 namespace {
 
-using model_testing::Fixed;
-using model_testing::Narrow;
+using model::testing::Fixed;
+using model::testing::Narrow;
 
 class NoteMarkupTest : public testing::Test {
  protected:
   void SetUp() override {
-    host::LocaleValues english;  // M/d/yyyy, h:mm tt
-    host::WriteLocaleValues(english);
+    host::win::LocaleValues english;  // M/d/yyyy, h:mm tt
+    host::win::WriteLocaleValues(english);
   }
   aNote* Add(const char* kind, std::int32_t number, std::u16string owner = u"me") {
     aNote* note = doc.addAnnotation("http://h/", kind, u"bm" + AnsiToWide(std::to_string(number)));
@@ -28,7 +28,7 @@ class NoteMarkupTest : public testing::Test {
     note->timestamp = 39083.5;  // 1 January 2007, 12:00
     return note;
   }
-  testing_support::ScopedPrefix prefix;
+  support::testing::ScopedPrefix prefix;
   myDoc doc{nullptr, Fixed(u"me")};
 };
 
@@ -63,7 +63,8 @@ TEST_F(NoteMarkupTest, CraftedOwnerAndKindAddNoElementOrAttribute) {
   for (const Case& c : cases) {
     aNote* note = Add(c.kind, 7, c.owner);
     const std::u16string html = AnsiToWide(openTag(*note)) + u"text</SPAN>";
-    page::Page pg = page::Page::Load("<html><body><p>x</p></body></html>", u"http://h/");
+    host::page::Page pg =
+        host::page::Page::Load("<html><body><p>x</p></body></html>", u"http://h/");
     pg.document()->get_body()->put_innerHTML(html);
     auto all = pg.document3()->getElementsByTagName(u"*");
     std::vector<std::u16string> tags;
@@ -91,16 +92,16 @@ TEST(EscapeAttributeValueTest, EscapesTheFourCharacters) {
 TEST_F(NoteMarkupTest, StampInEnglishAndGermanLocaleValues) {
   struct Case {
     const char* name;
-    host::LocaleValues locale;
+    host::win::LocaleValues locale;
     std::u16string owner;
     double timestamp;
     std::u16string stamp;
   };
-  host::LocaleValues german;
+  host::win::LocaleValues german;
   german.shortDate = "dd.MM.yyyy";
   german.shortTime = "HH:mm";
   german.am = german.pm = "";
-  const host::LocaleValues english;
+  const host::win::LocaleValues english;
   const Case cases[] = {
       {"english own", english, u"me", 39083.5, u"1/1/2007 12:00 PM"},
       {"english other", english, u"Ann", 39083.25, u"Ann, 1/1/2007 6:00 AM"},
@@ -111,7 +112,7 @@ TEST_F(NoteMarkupTest, StampInEnglishAndGermanLocaleValues) {
       {"german before the epoch", german, u"me", -1.25, u"29.12.1899 06:00"},
   };
   for (const Case& c : cases) {
-    host::WriteLocaleValues(c.locale);
+    host::win::WriteLocaleValues(c.locale);
     aNote* note = Add("MARK001", 1, c.owner);
     note->timestamp = c.timestamp;
     EXPECT_EQ(Narrow(stampText(*note)), Narrow(c.stamp)) << c.name;

@@ -14,19 +14,19 @@
 
 namespace {
 
-using model_testing::FakeNoteWindow;
-using model_testing::Narrow;
+using model::testing::FakeNoteWindow;
+using model::testing::Narrow;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
 std::vector<std::string> Boxes() {
   std::vector<std::string> shown;
-  for (const auto& r : host::ModalLog())
+  for (const auto& r : host::win::ModalLog())
     shown.push_back(Narrow(r.box.caption) + "|" + Narrow(r.box.text));
   return shown;
 }
 
-class NotesInPageTest : public model_testing::BrowserFixture {
+class NotesInPageTest : public model::testing::BrowserFixture {
  protected:
   void Open() {
     std::string html = "<html><body><p>Alpha paragraph at the top.</p>";
@@ -64,7 +64,7 @@ class NotesInPageTest : public model_testing::BrowserFixture {
     for (auto& a : doc.annotations) n.push_back(a->number);
     return n;
   }
-  host::ScopedModalScript boxes;
+  host::win::ScopedModalScript boxes;
   std::string top, frame;
 };
 
@@ -125,19 +125,19 @@ TEST_F(NotesInPageTest, MeasuresRelativeToTheTopDocumentsView) {
 }
 
 // Runs a callback when a box is shown, as things happen in its nested loop.
-class AnswerWith final : public host::ModalAnswerer {
+class AnswerWith final : public host::win::ModalAnswerer {
  public:
   explicit AnswerWith(std::function<void()> meanwhile)
-      : meanwhile_(std::move(meanwhile)), previous_(host::SetModalAnswerer(this)) {}
-  ~AnswerWith() override { host::SetModalAnswerer(previous_); }
-  std::optional<host::ModalReply> Answer(const host::ModalBox&) override {
+      : meanwhile_(std::move(meanwhile)), previous_(host::win::SetModalAnswerer(this)) {}
+  ~AnswerWith() override { host::win::SetModalAnswerer(previous_); }
+  std::optional<host::win::ModalReply> Answer(const host::win::ModalBox&) override {
     if (meanwhile_) std::exchange(meanwhile_, nullptr)();
-    return host::ModalReply{};
+    return host::win::ModalReply{};
   }
 
  private:
   std::function<void()> meanwhile_;
-  host::ModalAnswerer* previous_;
+  host::win::ModalAnswerer* previous_;
 };
 
 TEST_F(NotesInPageTest, SortingSurvivesAnnotationsLeavingWhileABoxIsShown) {

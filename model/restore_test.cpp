@@ -12,14 +12,14 @@
 
 namespace {
 
-using model_testing::Narrow;
+using model::testing::Narrow;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-class RestoreTest : public model_testing::BrowserFixture {
+class RestoreTest : public model::testing::BrowserFixture {
  protected:
   void Open() {
-    host::WriteLocaleValues(host::LocaleValues{});  // English dates in the titles
+    host::win::WriteLocaleValues(host::win::LocaleValues{});  // English dates in the titles
     frame = Page("frame.html", "<html><body><p>The frame has a fox too.</p></body></html>");
     top = Page("top.html",
                "<html><body><p>A fox here.</p><p>The quick brown fox jumps.</p>"
@@ -46,11 +46,11 @@ class RestoreTest : public model_testing::BrowserFixture {
   std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
   std::vector<std::string> Boxes() {
     std::vector<std::string> shown;
-    for (const auto& r : host::ModalLog())
+    for (const auto& r : host::win::ModalLog())
       shown.push_back(Narrow(r.box.caption) + "|" + Narrow(r.box.text));
     return shown;
   }
-  host::ScopedModalScript boxes;
+  host::win::ScopedModalScript boxes;
   std::string top, frame;
 };
 
@@ -96,7 +96,7 @@ TEST_F(RestoreTest, AGonePassageIsReportedAndTheAnnotationKept) {
                           "the page.",
                           "Information|The annotation made on \r\n\"\"\r\n could not be "
                           "restored, probably due to changes in the content of the page."));
-  EXPECT_EQ(host::ModalLog()[0].box.type & 0xF0u, 0x40u);  // the information icon
+  EXPECT_EQ(host::win::ModalLog()[0].box.type & 0xF0u, 0x40u);  // the information icon
   EXPECT_EQ(doc.annotations.size(), 3u);
   EXPECT_EQ(gone->markedText, u"quick brown");
   EXPECT_EQ(empty->bookmark, u"not a bookmark");

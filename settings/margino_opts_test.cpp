@@ -15,7 +15,7 @@
 
 namespace {
 
-using testing_support::ScopedPrefix;
+using support::testing::ScopedPrefix;
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -194,11 +194,11 @@ TEST_F(Settings, NameQuestionIsAskedOnceAndItsAnswerStored) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteConfigValue("username", "");
-    host::ScopedModalScript script;
+    host::win::ScopedModalScript script;
     script->Reply(c.button, c.typed);
     EXPECT_EQ(GetUserIdentity(c.base), c.stored);
     EXPECT_EQ(ReadConfigValue("username"), c.stored);
-    auto log = host::ModalLog();
+    auto log = host::win::ModalLog();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].box.preset, AnsiToWide(logon));
     if (c.base == 20000) {
@@ -214,7 +214,7 @@ TEST_F(Settings, NameQuestionIsAskedOnceAndItsAnswerStored) {
   }
   // An empty answer is stored as empty, so the question comes again.
   WriteConfigValue("username", "");
-  host::ScopedModalScript script;
+  host::win::ScopedModalScript script;
   script->Reply(IDOK, u"");
   script->Reply(IDOK, u"Bea");
   EXPECT_EQ(GetUserIdentity(20000), "");
@@ -289,9 +289,9 @@ TEST_F(Settings, OnlineHelpFallsBackToTheHomePage) {
 }
 
 TEST(SettingsOnDamagedHive, ReadsGiveDefaultsAndWritesRaise) {
-  testing_support::TempDir dir;
+  support::testing::TempDir dir;
   std::ofstream(dir / "registry.db", std::ios::binary) << std::string(4096, '\x5A');
-  host::UsePrefix(dir.path());
+  host::registry::UsePrefix(dir.path());
   EXPECT_EQ(ReadConfigValue("username"), "");
   EXPECT_EQ(ReadMarkerStyle("TeMa").bg, "#FFFF66");
   EXPECT_EQ(GetLanguageBase(), 20000);
@@ -302,8 +302,8 @@ TEST(SettingsOnDamagedHive, ReadsGiveDefaultsAndWritesRaise) {
     EXPECT_EQ(e.Code(), ERROR_BADDB);
     EXPECT_NE(std::string(e.what()).find(dir / "registry.db"), std::string::npos) << e.what();
   }
-  testing_support::TempDir elsewhere;
-  host::UsePrefix(elsewhere.path());
+  support::testing::TempDir elsewhere;
+  host::registry::UsePrefix(elsewhere.path());
 }
 
 }  // namespace

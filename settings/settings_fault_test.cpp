@@ -9,8 +9,8 @@
 
 namespace {
 
-using testing_support::FaultMode;
-using testing_support::FaultPlan;
+using support::testing::FaultMode;
+using support::testing::FaultPlan;
 
 struct Tally {
   int runs = 0, raised = 0;
@@ -18,21 +18,21 @@ struct Tally {
 
 // Writes a marker style over an older one with `plan` failing storage calls,
 // then checks the hive as the next process to open it sees it.
-void WriteStyleUnder(const testing_support::ScopedPrefix& prefix, FaultPlan& plan, Tally& tally) {
+void WriteStyleUnder(const support::testing::ScopedPrefix& prefix, FaultPlan& plan, Tally& tally) {
   const MarkerStyle before{"#", "#FFFF66", "none", "0", "0", false, false};
   const MarkerStyle after{"#123456", "#ABCDEF", "underline", "+1", "-2", true, true};
-  host::Hive::Instance().Open(prefix.hive());
+  host::registry::Hive::Instance().Open(prefix.hive());
   WriteMarkerStyle("TeMa", before);
 
-  host::Hive::Instance().Open(prefix.hive(), host::FaultVfsName());
-  host::ArmFaultVfs(&plan);
+  host::registry::Hive::Instance().Open(prefix.hive(), host::registry::FaultVfsName());
+  host::registry::ArmFaultVfs(&plan);
   bool threw = false;
   try {
     WriteMarkerStyle("TeMa", after);
   } catch (const RegistryError&) {
     threw = true;
   }
-  host::ArmFaultVfs(nullptr);
+  host::registry::ArmFaultVfs(nullptr);
   if (!plan.fired()) {
     EXPECT_FALSE(threw) << "a write met no fault and still failed";
     return;
@@ -40,8 +40,8 @@ void WriteStyleUnder(const testing_support::ScopedPrefix& prefix, FaultPlan& pla
   ++tally.runs;
   tally.raised += threw;
 
-  host::Hive::Instance().Open(prefix.hive());
-  ASSERT_EQ(host::Hive::Instance().IntegrityCheck(), "ok");
+  host::registry::Hive::Instance().Open(prefix.hive());
+  ASSERT_EQ(host::registry::Hive::Instance().IntegrityCheck(), "ok");
   EXPECT_EQ(ReadConfigValue("username"), "Ann");
   // Fields are written in order: acknowledged ones are new, the rest old.
   const MarkerStyle got = ReadMarkerStyle("TeMa");
@@ -63,10 +63,10 @@ void WriteStyleUnder(const testing_support::ScopedPrefix& prefix, FaultPlan& pla
 
 TEST(SettingsFaults, EveryFailingStorageCallLeavesTheHiveSoundAndEarlierValuesKept) {
   for (FaultMode mode : {FaultMode::kTransient, FaultMode::kPersistent, FaultMode::kDiskFull}) {
-    testing_support::ScopedPrefix prefix;
+    support::testing::ScopedPrefix prefix;
     WriteConfigValue("username", "Ann");
     Tally tally;
-    testing_support::RunFailingEachStep(
+    support::testing::RunFailingEachStep(
         mode, [&](FaultPlan& plan) { WriteStyleUnder(prefix, plan, tally); });
     // A fault that goes on past the first failure always ends the write.
     if (mode != FaultMode::kTransient) {
@@ -75,7 +75,7 @@ TEST(SettingsFaults, EveryFailingStorageCallLeavesTheHiveSoundAndEarlierValuesKe
     EXPECT_GT(tally.runs, mode == FaultMode::kDiskFull ? 2 : 10);
     EXPECT_GT(tally.raised, 0);
     std::printf("settings write, %s faults at each of %d storage calls: %d raised, hive sound\n",
-                testing_support::FaultModeName(mode), tally.runs, tally.raised);
+                support::testing::FaultModeName(mode), tally.runs, tally.raised);
   }
 }
 

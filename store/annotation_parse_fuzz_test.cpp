@@ -48,7 +48,7 @@ TEST(AnnotationParseFuzzTest, WriterFilesKeepTheParserProperties) {
   // MARGINO_FUZZ_SEED_DIR=store/fuzz/seeds refreshes the seed corpus.
   if (const char* seedDir = std::getenv("MARGINO_FUZZ_SEED_DIR"))
     for (const auto& [name, bytes] : WriterInputs())
-      store_testing::WriteBytes(std::string(seedDir) + "/" + name, bytes);
+      store::testing::WriteBytes(std::string(seedDir) + "/" + name, bytes);
 }
 
 TEST(AnnotationParseFuzzTest, SeedCorpusKeepsTheParserProperties) {
@@ -57,7 +57,7 @@ TEST(AnnotationParseFuzzTest, SeedCorpusKeepsTheParserProperties) {
   const std::filesystem::path seeds = std::filesystem::path(root) / "store/fuzz/seeds";
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
-    const std::string bytes = store_testing::ReadBytes(entry.path().string());
+    const std::string bytes = store::testing::ReadBytes(entry.path().string());
     EXPECT_EQ(store_fuzz::CheckAnnotationParse(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                                bytes.size()),
               "")

@@ -16,11 +16,11 @@
 
 namespace {
 
-using store_testing::ErrorBox;
-using store_testing::kReadingTime;
-using store_testing::kReadingUser;
-using store_testing::ShownBoxes;
-using store_testing::WriteBytes;
+using store::testing::ErrorBox;
+using store::testing::kReadingTime;
+using store::testing::kReadingUser;
+using store::testing::ShownBoxes;
+using store::testing::WriteBytes;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -69,7 +69,7 @@ class ParserTest : public testing::Test {
     EXPECT_TRUE(lines.empty());
     return outcome;
   }
-  std::unique_ptr<myDoc> doc = store_testing::MakeDoc();
+  std::unique_ptr<myDoc> doc = store::testing::MakeDoc();
 };
 
 TEST_F(ParserTest, Records) {
@@ -151,7 +151,7 @@ TEST_F(ParserTest, Records) {
        {{u"NOTE001", u"", u"http://h/-->", 2, u"--!>", u"a-->b--&gt;", u"&gt;--&", 1}}},
   };
   for (const Case& c : cases) {
-    doc = store_testing::MakeDoc();
+    doc = store::testing::MakeDoc();
     EXPECT_EQ(Parse(c.text), store::ParseOutcome::kComplete) << c.name;
     EXPECT_EQ(Contents(*doc), c.expected) << c.name;
   }
@@ -183,7 +183,7 @@ TEST_F(ParserTest, CorruptRecordsKeepWhatWasReadBeforeThem) {
        {kNote, defaults}},
   };
   for (const Case& c : cases) {
-    doc = store_testing::MakeDoc();
+    doc = store::testing::MakeDoc();
     EXPECT_EQ(Parse(c.text), store::ParseOutcome::kCorrupt) << c.name;
     EXPECT_EQ(Contents(*doc), c.expected) << c.name;
   }
@@ -199,10 +199,10 @@ TEST_F(ParserTest, ABookmarkAlreadyInTheModelSkipsTheRecord) {
 }
 
 TEST(ParserAnnouncementTest, EveryAddedAnnotationIsAnnouncedOnTheChannel) {
-  model_testing::ChannelWindow channel;
-  model_testing::ChannelMarker marker;
+  model::testing::ChannelWindow channel;
+  model::testing::ChannelMarker marker;
   marker.owner = channel.window();
-  myDoc doc(&marker, model_testing::Fixed());
+  myDoc doc(&marker, model::testing::Fixed());
   AnnotationLines lines =
       AnnotationLines::FromText("<ANNOTES>\r\n" + kNoteRecord + kMarkRecord + "x");
   ASSERT_EQ(store::TryParseAnnotationLines(doc, lines, '.'), store::ParseOutcome::kComplete);
@@ -213,8 +213,8 @@ TEST(ParserAnnouncementTest, EveryAddedAnnotationIsAnnouncedOnTheChannel) {
 }
 
 TEST_F(ParserTest, TakesLinesThatDoNotComeFromAFile) {
-  testing_support::ScopedPrefix prefix;  // the locale is read from the registry
-  host::ScopedModalScript boxes;
+  support::testing::ScopedPrefix prefix;  // the locale is read from the registry
+  host::win::ScopedModalScript boxes;
   std::vector<std::string> lines;
   for (const char* l : {"<HEAD><!--", "<ANNOTES>", "MARK001", "65,", "f", "note_timestamp:", "2",
                         "note_ownerstamp:", "o", "marked_text:", "m", "note_end", "--></HEAD>"})
@@ -256,10 +256,10 @@ class ReadFileTest : public testing::Test {
   void ReadInto(myDoc& d, FileIo& io = PlatformFileIo()) {
     store::ReadAnnotationFileAt(io, path, d, '.');
   }
-  testing_support::TempDir dir;
+  support::testing::TempDir dir;
   std::string path = dir / "page.html";
-  std::unique_ptr<myDoc> doc = store_testing::MakeDoc();
-  host::ScopedModalScript boxes;
+  std::unique_ptr<myDoc> doc = store::testing::MakeDoc();
+  host::win::ScopedModalScript boxes;
 };
 
 TEST_F(ReadFileTest, AMissingFileReadsAsNothing) {
@@ -292,7 +292,7 @@ TEST_F(ReadFileTest, OnlyAMissingFileReadsAsNothing) {
        true},
   };
   for (const Case& c : cases) {
-    host::ClearModalLog();
+    host::win::ClearModalLog();
     store::ReadAnnotationFileAt(PlatformFileIo(), c.make(), *doc, '.');
     EXPECT_TRUE(doc->annotations.empty()) << c.name;
     EXPECT_EQ(ShownBoxes(), c.reported
@@ -366,10 +366,10 @@ std::string MarkRecord(std::u16string_view bookmark, const char* marked) {
 }
 
 TEST(ParseWhileAnnouncingTest, AnnotationsFreedMeanwhileAreNeverTouched) {
-  model_testing::ChannelMarker marker;
+  model::testing::ChannelMarker marker;
   AnnouncementWindow bar;
   marker.owner = bar.window();
-  myDoc doc(&marker, model_testing::Fixed());
+  myDoc doc(&marker, model::testing::Fixed());
   // Long enough to live on the heap, so that a freed one is caught.
   const std::u16string existing = u"an existing annotation's bookmark";
   doc.addAnnotation("f", "MARK001", existing);

@@ -63,11 +63,11 @@ class Generator {
 double Rounded(double t) { return *store::ParseTimestamp(store::FormatTimestamp(t, '.'), '.'); }
 
 TEST(AnnotationRoundTripTest, RandomAnnotationsAreReadBackEqual) {
-  testing_support::TempDir dir;
+  support::testing::TempDir dir;
   const std::string path = dir / "page.html";
   for (unsigned seed = 1; seed <= 200; ++seed) {
     Generator g(seed);
-    auto written = store_testing::MakeDoc();
+    auto written = store::testing::MakeDoc();
     std::vector<aNote*> list;
     const char* kinds[] = {"NOTE001", "MARK001", "MARK002"};
     for (int i = g.Below(8); i >= 0; --i) {
@@ -83,7 +83,7 @@ TEST(AnnotationRoundTripTest, RandomAnnotationsAreReadBackEqual) {
     // Written with one decimal separator and read with the other.
     ASSERT_TRUE(store::WriteAnnotationFileAt(PlatformFileIo(), path, g.Line(30), list,
                                              seed % 2 ? ',' : '.'));
-    auto read = store_testing::MakeDoc();
+    auto read = store::testing::MakeDoc();
     store::ReadAnnotationFileAt(PlatformFileIo(), path, *read, seed % 2 ? '.' : ',');
     ASSERT_EQ(read->annotations.size(), list.size()) << "seed " << seed;
     for (std::size_t i = 0; i < list.size(); ++i) {

@@ -16,14 +16,14 @@
 
 namespace {
 
-using store_testing::ReadBytes;
-using store_testing::ShownBoxes;
+using store::testing::ReadBytes;
+using store::testing::ShownBoxes;
 using testing::HasSubstr;
 using testing::IsEmpty;
 
 void SetDecimalSeparator(const char* separator) {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, host::kInternationalKey, KEY_WRITE, &key),
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, host::win::kInternationalKey, KEY_WRITE, &key),
             ERROR_SUCCESS);
   ASSERT_EQ(RegSetValueEx(key, "sDecimal", REG_SZ, separator), ERROR_SUCCESS);
   RegCloseKey(key);
@@ -31,14 +31,14 @@ void SetDecimalSeparator(const char* separator) {
 
 class AnnotationStoreTest : public testing::Test {
  protected:
-  testing_support::ScopedPrefix prefix;
-  host::ScopedModalScript boxes;
+  support::testing::ScopedPrefix prefix;
+  host::win::ScopedModalScript boxes;
   const std::u16string address = u"http://example.invalid/a?b=1";
 };
 
 TEST_F(AnnotationStoreTest, FilesWrittenUnderOneLocaleReadUnderTheOther) {
   SetDecimalSeparator(",");
-  auto doc = store_testing::MakeDoc();
+  auto doc = store::testing::MakeDoc();
   aNote* a = doc->addAnnotation("http://example.invalid/a?b=1", "NOTE001", u"AB");
   a->timestamp = 39083.5;
   a->markedText = u"text";
@@ -51,7 +51,7 @@ TEST_F(AnnotationStoreTest, FilesWrittenUnderOneLocaleReadUnderTheOther) {
 
   for (const char* separator : {",", "."}) {
     SetDecimalSeparator(separator);
-    auto read = store_testing::MakeDoc();
+    auto read = store::testing::MakeDoc();
     readAnnotationFile(address, *read);
     ASSERT_EQ(read->annotations.size(), 1u) << separator;
     EXPECT_EQ(read->annotations[0]->timestamp, 39083.5) << separator;
@@ -64,7 +64,7 @@ TEST_F(AnnotationStoreTest, FilesWrittenUnderOneLocaleReadUnderTheOther) {
 }
 
 TEST_F(AnnotationStoreTest, AnAddressWithoutAFileReadsNothing) {
-  auto doc = store_testing::MakeDoc();
+  auto doc = store::testing::MakeDoc();
   readAnnotationFile(u"http://example.invalid/never", *doc);
   EXPECT_TRUE(doc->annotations.empty());
   EXPECT_THAT(ShownBoxes(), IsEmpty());
@@ -75,14 +75,14 @@ TEST_F(AnnotationStoreTest, APageWithAVeryLongAddressIsSavedAndReadBack) {
   for (int i = 0; i < 40; ++i) longAddress += u"term" + std::u16string(1, u'a' + i % 26) + u"+";
   longAddress += u"&page=2";
   ASSERT_GT(longAddress.size(), 250u);
-  auto doc = store_testing::MakeDoc();
+  auto doc = store::testing::MakeDoc();
   aNote* a = doc->addAnnotation(WideToAnsi(longAddress), "MARK001", u"AB");
   a->markedText = u"text";
   ASSERT_TRUE(writeAnnotationFile(longAddress, std::vector<aNote*>{a}));
   EXPECT_THAT(ShownBoxes(), IsEmpty());
   EXPECT_TRUE(std::filesystem::exists(annotationFilePath(longAddress)));
 
-  auto read = store_testing::MakeDoc();
+  auto read = store::testing::MakeDoc();
   readAnnotationFile(longAddress, *read);
   ASSERT_EQ(read->annotations.size(), 1u);
   EXPECT_EQ(read->annotations[0]->frameAddress, longAddress);

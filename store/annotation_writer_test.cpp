@@ -12,12 +12,12 @@
 
 namespace {
 
-using store_testing::ErrorBox;
-using store_testing::FolderEntries;
-using store_testing::Narrow;
-using store_testing::ReadBytes;
-using store_testing::ShownBoxes;
-using store_testing::WriteBytes;
+using store::testing::ErrorBox;
+using store::testing::FolderEntries;
+using store::testing::Narrow;
+using store::testing::ReadBytes;
+using store::testing::ShownBoxes;
+using store::testing::WriteBytes;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -36,10 +36,10 @@ class WriterTest : public testing::Test {
     return store::WriteAnnotationFileAt(PlatformFileIo(), path, address, notes, decimal);
   }
 
-  testing_support::TempDir dir;
+  support::testing::TempDir dir;
   std::string path = dir / "page.html";
-  std::unique_ptr<myDoc> doc = store_testing::MakeDoc();
-  host::ScopedModalScript boxes;
+  std::unique_ptr<myDoc> doc = store::testing::MakeDoc();
+  host::win::ScopedModalScript boxes;
 };
 
 TEST_F(WriterTest, WritesTheFileByteForByte) {
@@ -141,7 +141,7 @@ TEST_F(WriterTest, AFileThatCannotBeCreatedShowsTheErrorAndWritesNothing) {
       {"target is a folder", dir.path()},
   };
   for (const Case& c : cases) {
-    host::ClearModalLog();
+    host::win::ClearModalLog();
     EXPECT_FALSE(store::WriteAnnotationFileAt(PlatformFileIo(), c.path, u"x",
                                               std::vector<aNote*>{Add("MARK001", u"A", u"m")}, '.'))
         << c.name;
@@ -163,8 +163,8 @@ TEST_F(WriterTest, ThePageAddressCannotBreakTheMarkup) {
 // link, as a browser reads them.
 std::vector<std::u16string> AddressesInMarkup(const std::string& bytes) {
   std::vector<std::u16string> found;
-  page::NodeRef document = page::ParseDocument(bytes);
-  for (page::Node* n = document.get(); n; n = n->NextInOrder(document.get())) {
+  host::page::NodeRef document = host::page::ParseDocument(bytes);
+  for (host::page::Node* n = document.get(); n; n = n->NextInOrder(document.get())) {
     const std::u16string* name = n->GetAttr(u"name");
     if (n->Is(u"meta") && name && *name == u"base document")
       found.push_back(*n->GetAttr(u"content"));

@@ -15,14 +15,14 @@
 
 namespace {
 
-using store_testing::ErrorBox;
-using store_testing::FolderEntries;
-using store_testing::ReadBytes;
-using store_testing::ShownBoxes;
-using store_testing::WriteBytes;
-using testing_support::CallKind;
-using testing_support::FaultMode;
-using testing_support::FaultPlan;
+using store::testing::ErrorBox;
+using store::testing::FolderEntries;
+using store::testing::ReadBytes;
+using store::testing::ShownBoxes;
+using store::testing::WriteBytes;
+using support::testing::CallKind;
+using support::testing::FaultMode;
+using support::testing::FaultPlan;
 
 // How a transient fault shows: an error, or a write that takes only part.
 enum class Fault { kEio, kEnospc, kShortWrite, kEintr };
@@ -122,7 +122,7 @@ class SaveScenario {
   }
 
   void operator()(FaultPlan& plan) {
-    testing_support::TempDir dir;
+    support::testing::TempDir dir;
     const std::string path = dir / "page.html";
     const std::vector<aNote*> oldList{old_};
     if (hadFile_) {
@@ -131,7 +131,7 @@ class SaveScenario {
     const std::string oldBytes = hadFile_ ? ReadBytes(path) : std::string();
     const std::string newBytes = store::FormatAnnotationFile(u"p", newList_, '.');
 
-    host::ScopedModalScript boxes;
+    host::win::ScopedModalScript boxes;
     FaultyFileIo io(plan, flavour_);
     const bool saved = store::WriteAnnotationFileAt(io, path, u"p", newList_, '.');
     if (!io.injected()) return;
@@ -180,7 +180,7 @@ class SaveScenario {
   const bool hadFile_;
   const Fault flavour_;
   Tally& tally_;
-  std::unique_ptr<myDoc> doc_ = store_testing::MakeDoc();
+  std::unique_ptr<myDoc> doc_ = store::testing::MakeDoc();
   aNote* old_ = nullptr;
   std::vector<aNote*> newList_;
 };
@@ -200,12 +200,12 @@ TEST(DurableSaveFaultTest, EveryCallFailingInTurnLeavesTheOldFileOrTheNew) {
     Tally tally;
     for (bool hadFile : {true, false}) {
       SaveScenario scenario(hadFile, run.flavour, tally);
-      testing_support::RunFailingEachStep(run.mode, scenario);
+      support::testing::RunFailingEachStep(run.mode, scenario);
     }
     std::printf(
         "%s %s: fault runs %d, files lost %d, false successes %d, false failures %d, "
         "leftovers %d\n",
-        testing_support::FaultModeName(run.mode), Name(run.flavour), tally.runs, tally.lost,
+        support::testing::FaultModeName(run.mode), Name(run.flavour), tally.runs, tally.lost,
         tally.falseSuccesses, tally.falseFailures, tally.leftovers);
     EXPECT_GE(tally.runs, run.leastRuns);
     EXPECT_EQ(tally.lost, 0);
@@ -217,12 +217,12 @@ TEST(DurableSaveFaultTest, EveryCallFailingInTurnLeavesTheOldFileOrTheNew) {
 // Reading a file with each call failing in turn gives the whole file or a
 // clean error, never part of it.
 TEST(DurableSaveFaultTest, ReadingUnderEachFaultGivesTheWholeFileOrAnError) {
-  testing_support::TempDir dir;
+  support::testing::TempDir dir;
   const std::string path = dir / "page.html";
   const std::string bytes(200000, 'r');
   WriteBytes(path, bytes);
   for (FaultMode mode : {FaultMode::kTransient, FaultMode::kPersistent}) {
-    const int runs = testing_support::RunFailingEachStep(mode, [&](FaultPlan& plan) {
+    const int runs = support::testing::RunFailingEachStep(mode, [&](FaultPlan& plan) {
       FaultyFileIo io(plan);
       std::string got = "stale";
       const int rc = store::ReadWholeFile(io, path, &got);
@@ -233,7 +233,7 @@ TEST(DurableSaveFaultTest, ReadingUnderEachFaultGivesTheWholeFileOrAnError) {
         EXPECT_EQ(got, "");
       }
     });
-    EXPECT_GT(runs, 3) << testing_support::FaultModeName(mode);
+    EXPECT_GT(runs, 3) << support::testing::FaultModeName(mode);
   }
 }
 
@@ -260,7 +260,7 @@ TEST(DurableSaveFaultTest, TheOutcomeTellsAnUnsyncedRenameFromAFailure) {
       {"the disk full at the first write", 1, FaultMode::kDiskFull, store::SaveOutcome::kFailed},
   };
   for (const Case& c : cases) {
-    testing_support::TempDir dir;
+    support::testing::TempDir dir;
     const std::string path = dir / "page.html";
     WriteBytes(path, "old");
     FaultPlan plan(c.failAt, c.mode);

@@ -18,7 +18,7 @@
 #include "platform/modal.h"
 #include "tests/support/temp_dir.h"
 
-namespace store_testing {
+namespace store::testing {
 
 inline constexpr double kReadingTime = 45000.25;
 inline constexpr char16_t kReadingUser[] = u"reader";
@@ -29,15 +29,15 @@ inline std::unique_ptr<myDoc> MakeDoc() {
                                        [] { return std::u16string(kReadingUser); }});
 }
 
-// One line per box shown since the script was installed (host::ScopedModalScript,
+// One line per box shown since the script was installed (host::win::ScopedModalScript,
 // which answers every box): caption, text and icon.
 inline std::vector<std::string> ShownBoxes() {
   std::vector<std::string> shown;
-  for (const auto& record : host::ModalLog()) {
+  for (const auto& record : host::win::ModalLog()) {
     std::string line;
     for (char16_t c : record.box.caption + u"|" + record.box.text)
       line.push_back(static_cast<char>(c));
-    line += std::string("|") + host::ModalIconName(record.box.type);
+    line += std::string("|") + host::win::ModalIconName(record.box.type);
     shown.push_back(line);
   }
   return shown;
@@ -74,4 +74,4 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-}  // namespace store_testing
+}  // namespace store::testing

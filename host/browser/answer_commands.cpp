@@ -14,7 +14,7 @@ void AnswerCommand(ScriptedSession& s, const Arguments& a) {
 }
 
 void ExpectBoxCommand(ScriptedSession& s, const Arguments& a) {
-  ScriptedAnswerer::Prepared p;
+  win::ScriptedAnswerer::Prepared p;
   p.expectText = Utf16(a[2]);
   if (a.size() >= 5 && a[3] == "answer") {
     if (a.IsWord(4, "Cancel"))

@@ -130,7 +130,7 @@ TEST(EventConnection, AdviseFireUnadvise) {
 // ---- Activation ------------------------------------------------------------------
 
 TEST(Activation, ErrorsNameTheCause) {
-  testing_support::ScopedPrefix prefix;
+  support::testing::ScopedPrefix prefix;
   std::string error;
   ComPtr<IUnknown> obj;
   EXPECT_EQ(
@@ -154,7 +154,7 @@ TEST(Activation, ErrorsNameTheCause) {
 }
 
 TEST(Activation, LibraryLoadedOnceAndUnloadedWhenItSaysSo) {
-  testing_support::ScopedPrefix prefix;
+  support::testing::ScopedPrefix prefix;
   ASSERT_EQ(host::com::RegisterServer(BROWSER_TEST_HELPER, false), S_OK);
   ComPtr<IObjectWithSite> a, b;
   ASSERT_EQ(CoCreateInstance(kHelper, nullptr, CLSCTX_INPROC_SERVER, IObjectWithSite::kIID,
@@ -234,7 +234,7 @@ class Dragging : public ::testing::Test {
     return r.right - 3;
   }
 
-  testing_support::ScopedPrefix prefix_;
+  support::testing::ScopedPrefix prefix_;
   BrowserWindow w_;
   PageView* view_ = nullptr;
 };
@@ -471,7 +471,7 @@ class LoopbackServer {
 };
 
 TEST(Navigation, HttpRedirectCharsetFramesAndEventsInOrder) {
-  testing_support::ScopedPrefix prefix;
+  support::testing::ScopedPrefix prefix;
   LoopbackServer server;
   BrowserWindow w;
   RecordingSink sink;
@@ -504,7 +504,7 @@ TEST(Navigation, HttpRedirectCharsetFramesAndEventsInOrder) {
 }
 
 TEST(Navigation, AWebPageLoadsItsSheetsFromTheWebOnly) {
-  testing_support::ScopedPrefix prefix;
+  support::testing::ScopedPrefix prefix;
   std::string local = prefix.path() + "/local.css";
   {
     std::ofstream css(local);
@@ -535,7 +535,7 @@ TEST(Navigation, AWebPageLoadsItsSheetsFromTheWebOnly) {
 }
 
 TEST(Navigation, TopTargetFromAFrameAndNavigationDuringALoad) {
-  testing_support::ScopedPrefix prefix;
+  support::testing::ScopedPrefix prefix;
   std::string pages = std::string(getenv("MARGINO_TEST_SOURCE_DIR")) + "/tests/pages/";
   BrowserWindow w;
   RecordingSink sink;
@@ -565,7 +565,7 @@ TEST(Navigation, TopTargetFromAFrameAndNavigationDuringALoad) {
 }
 
 TEST(Navigation, StopEndsTheLoad) {
-  testing_support::ScopedPrefix prefix;
+  support::testing::ScopedPrefix prefix;
   std::string pages = std::string(getenv("MARGINO_TEST_SOURCE_DIR")) + "/tests/pages/";
   BrowserWindow w;
   RecordingSink sink;
@@ -582,7 +582,7 @@ TEST(Navigation, StopEndsTheLoad) {
 }
 
 TEST(Navigation, DocumentsLetGoOfTheirHandlersWhenTheyGo) {
-  testing_support::ScopedPrefix prefix;
+  support::testing::ScopedPrefix prefix;
   std::string pages = std::string(getenv("MARGINO_TEST_SOURCE_DIR")) + "/tests/pages/";
   BrowserWindow w;
   VARIANT none;

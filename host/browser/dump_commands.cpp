@@ -93,7 +93,7 @@ void DumpFileCommand(ScriptedSession& s, const Arguments& a) {
 
 void DumpRegCommand(ScriptedSession& s, const Arguments& a) {
   std::string text;
-  auto r = ExportRegistryKey(s.setup().Expand(a[2]), &text);
+  auto r = registry::ExportRegistryKey(s.setup().Expand(a[2]), &text);
   if (!r.ok) throw Failure("cannot export " + a[2] + ": " + r.error);
   Transcript(text);
 }

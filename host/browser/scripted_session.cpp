@@ -22,7 +22,7 @@ ScriptedSession::ScriptedSession(const SessionOptions& options)
 
 ScriptedSession::~ScriptedSession() = default;
 
-ScriptedAnswerer& ScriptedSession::answerer() { return script_->answerer(); }
+win::ScriptedAnswerer& ScriptedSession::answerer() { return script_->answerer(); }
 
 BrowserWindow& ScriptedSession::Current() {
   if (windows_.empty() || current_ >= windows_.size() || windows_[current_]->closed())
@@ -132,15 +132,15 @@ void ScriptedSession::CheckFiles(bool report) {
 }
 
 void ScriptedSession::ReportBoxes() {
-  auto log = ModalLog();
+  auto log = win::ModalLog();
   for (; modalSeen_ < log.size(); ++modalSeen_) {
     const auto& r = log[modalSeen_];
-    std::string icon = ModalIconName(r.box.type);
-    std::string kind = r.box.kind == ModalKind::kInputBox ? "input box" : "box";
+    std::string icon = win::ModalIconName(r.box.type);
+    std::string kind = r.box.kind == win::ModalKind::kInputBox ? "input box" : "box";
     std::string reply = r.reply.button == 1   ? "OK"
                         : r.reply.button == 2 ? "Cancel"
                                               : std::to_string(r.reply.button);
-    if (r.box.kind == ModalKind::kInputBox && r.reply.button == 1)
+    if (r.box.kind == win::ModalKind::kInputBox && r.reply.button == 1)
       reply = "\"" + Utf8(r.reply.text) + "\"";
     Transcript(kind + " \"" + Utf8(r.box.caption) + "\"" + (icon.empty() ? "" : " (" + icon + ")") +
                ": " + Utf8(r.box.text) + " -> " + reply);
@@ -231,7 +231,7 @@ int ScriptedSession::Run() {
   }
   int code = 0;
   {
-    ScopedModalScript script;
+    win::ScopedModalScript script;
     script_ = &script;
     BrowserWindow::NewWindowHandler() = [this](const std::string& url) {
       BrowserWindow* w = Open("");

@@ -30,7 +30,7 @@ class ScriptedSession {
   const SessionSetup& setup() const { return setup_; }
   // Where the session started: the system may change the current folder meanwhile.
   const std::string& startDir() const { return startDir_; }
-  ScriptedAnswerer& answerer();
+  win::ScriptedAnswerer& answerer();
 
   // The window commands go to; throws ScriptError when none is open.
   BrowserWindow& Current();
@@ -68,7 +68,7 @@ class ScriptedSession {
   std::size_t index_ = 0;  // the line running, from 0
   std::vector<std::unique_ptr<BrowserWindow>> windows_;
   std::size_t current_ = 0;
-  ScopedModalScript* script_ = nullptr;
+  win::ScopedModalScript* script_ = nullptr;
   std::size_t modalSeen_ = 0;
   std::map<std::string, std::string> files_;
   std::size_t line_ = 0;  // the line an error names, from 1

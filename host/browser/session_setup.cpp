@@ -43,22 +43,22 @@ bool SessionSetup::Prepare() {
     prefix_ = tmpl;
   } else {
     prefix_ = fs::absolute(askedPrefix_).lexically_normal().string();
-    MakeDirs(prefix_);
+    registry::MakeDirs(prefix_);
   }
   released_ = false;
   docs_ = prefix_ + "/Documents";
-  MakeDirs(docs_);
-  host::UsePrefix(prefix_);
-  host::SetDocumentsFolder(docs_);
+  registry::MakeDirs(docs_);
+  host::registry::UsePrefix(prefix_);
+  host::registry::SetDocumentsFolder(docs_);
   if (fresh_) {
     // A session's transcript is the same on every machine: English locale
     // values and universal time, whatever the user's own are.
-    host::WriteLocaleValues(host::LocaleValues{});
+    host::win::WriteLocaleValues(host::win::LocaleValues{});
     setenv("TZ", "UTC", 1);
     tzset();
   }
   NameFolders();
-  UseVirtualClock(WallTime(std::chrono::seconds(1767348000)));  // 2026-01-02 10:00 UTC
+  win::UseVirtualClock(win::WallTime(std::chrono::seconds(1767348000)));  // 2026-01-02 10:00 UTC
   return true;
 }
 

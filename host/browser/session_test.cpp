@@ -22,8 +22,8 @@ struct Outcome {
 
 // Runs the script beside a small page (page.html) in a prefix of its own.
 Outcome RunScript(const std::string& script) {
-  testing_support::ScopedPrefix prefix;
-  testing_support::TempDir dir;
+  support::testing::ScopedPrefix prefix;
+  support::testing::TempDir dir;
   std::ofstream(dir.path() + "/page.html")
       << "<html><head><title>Page</title></head><body><p>The quick brown fox jumps over the "
          "lazy dog.</p><p>The quick end.</p></body></html>";

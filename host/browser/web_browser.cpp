@@ -6,8 +6,8 @@
 
 namespace host::browser {
 
-std::string Utf8(std::u16string_view s) { return host::Utf16ToUtf8(s); }
-std::u16string Utf16(std::string_view s) { return host::Utf8ToUtf16(s); }
+std::string Utf8(std::u16string_view s) { return host::win::Utf16ToUtf8(s); }
+std::u16string Utf16(std::string_view s) { return host::win::Utf8ToUtf16(s); }
 
 // ---- EventConnection ---------------------------------------------------------
 

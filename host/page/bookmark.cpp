@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace page {
+namespace host::page {
 namespace {
 
 std::uint64_t Fnv(std::u16string_view s, std::uint64_t h = 1469598103934665603ull) {
@@ -72,4 +72,4 @@ std::optional<std::pair<std::size_t, std::size_t>> ResolveBookmark(const std::u1
   return std::make_pair(static_cast<std::size_t>(s), static_cast<std::size_t>(e));
 }
 
-}  // namespace page
+}  // namespace host::page

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace page {
+namespace host::page {
 
 // "MGB1:" start ":" end ":" hash of the covered text ":" checksum, in hex.
 std::u16string MakeBookmark(const std::u16string& text, std::size_t start, std::size_t end);
@@ -13,4 +13,4 @@ std::u16string MakeBookmark(const std::u16string& text, std::size_t start, std::
 std::optional<std::pair<std::size_t, std::size_t>> ResolveBookmark(const std::u16string& text,
                                                                    std::u16string_view bookmark);
 
-}  // namespace page
+}  // namespace host::page

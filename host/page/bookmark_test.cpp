@@ -3,7 +3,7 @@
 
 #include "host/page/page_test_support.h"
 
-namespace page {
+namespace host::page {
 namespace {
 
 using testing::BodyRange;
@@ -42,4 +42,4 @@ TEST(TextRange, Bookmarks) {
 }
 
 }  // namespace
-}  // namespace page
+}  // namespace host::page

@@ -6,7 +6,7 @@
 #include "host/page/charset.h"
 #include "host/page/painter.h"
 
-namespace page {
+namespace host::page {
 
 struct CairoPainter::Impl {
   cairo_surface_t* surface = nullptr;
@@ -115,4 +115,4 @@ std::uint32_t CairoPainter::PixelAt(int x, int y) {
   return v & 0xFFFFFF;
 }
 
-}  // namespace page
+}  // namespace host::page

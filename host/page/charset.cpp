@@ -3,7 +3,7 @@
 
 #include <cctype>
 
-namespace page {
+namespace host::page {
 namespace {
 
 // Windows-1252 at 0x80..0x9F; the five undefined bytes map to themselves.
@@ -235,4 +235,4 @@ std::string Utf16ToUtf8(std::u16string_view s) {
   return out;
 }
 
-}  // namespace page
+}  // namespace host::page

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace page {
+namespace host::page {
 
 enum class Charset { Utf8, Windows1252, Utf16Le, Utf16Be };
 
@@ -22,4 +22,4 @@ std::u16string Utf8ToUtf16(std::string_view s);
 std::string Utf16ToUtf8(std::u16string_view s);
 void AppendUtf8ToUtf16(std::string_view s, std::u16string& out);
 
-}  // namespace page
+}  // namespace host::page

@@ -4,7 +4,7 @@
 #include "host/page/charset.h"
 #include "host/page/page_test_support.h"
 
-namespace page {
+namespace host::page {
 namespace {
 
 using testing::Corpus;
@@ -31,4 +31,4 @@ TEST(Charset, Detection) {
 }
 
 }  // namespace
-}  // namespace page
+}  // namespace host::page

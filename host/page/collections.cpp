@@ -1,7 +1,7 @@
 // Live element collections and the enumerator over their items.
 #include "host/page/page_objects.h"
 
-namespace page {
+namespace host::page {
 namespace {
 
 class EnumVariant final : public IEnumVARIANT {
@@ -132,4 +132,4 @@ ComPtr<IHTMLElementCollection> MakeElementCollection(DocumentObject* d, ObjectKi
   return CachedObject<ElementCollection, IHTMLElementCollection>(d, kind, key, kind, name);
 }
 
-}  // namespace page
+}  // namespace host::page

@@ -4,7 +4,7 @@
 #include "host/page/charset.h"
 #include "host/page/page_test_support.h"
 
-namespace page {
+namespace host::page {
 namespace {
 
 using testing::BodyRange;
@@ -63,4 +63,4 @@ INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTest, ::testing::ValuesIn(CorpusNames()),
                          [](const auto& info) { return info.param; });
 
 }  // namespace
-}  // namespace page
+}  // namespace host::page

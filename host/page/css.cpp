@@ -10,7 +10,7 @@
 #include "host/page/charset.h"
 #include "host/page/html_tags.h"
 
-namespace page {
+namespace host::page {
 namespace {
 
 std::u16string Lower(std::u16string_view s) {
@@ -465,4 +465,4 @@ ComputedStyle StyleResolver::Compute(const Node* e, const ComputedStyle& parent)
   return s;
 }
 
-}  // namespace page
+}  // namespace host::page

@@ -9,7 +9,7 @@
 #include "host/page/dom.h"
 #include "host/page/style_sheet.h"
 
-namespace page {
+namespace host::page {
 
 struct Color {
   std::uint8_t r = 0, g = 0, b = 0, a = 0;  // a = 0: none
@@ -77,4 +77,4 @@ class StyleResolver {
   std::vector<Rule> rules_;
 };
 
-}  // namespace page
+}  // namespace host::page

@@ -8,7 +8,7 @@
 #include "host/page/painter.h"
 #include "host/page/style_sheet.h"
 
-namespace page {
+namespace host::page {
 namespace {
 
 Node* ById(const Page& p, const std::u16string& id) {
@@ -146,9 +146,9 @@ TEST(Layout, InlineSplitOverLinesIsTheUnionOfItsPieces) {
 }
 
 }  // namespace
-}  // namespace page
+}  // namespace host::page
 
-namespace page {
+namespace host::page {
 namespace {
 
 TEST(StyleSheets, LinkedFileSheetsCount) {
@@ -224,4 +224,4 @@ TEST(StyleSheets, AWebPageReadsNoLocalSheet) {
 }
 
 }  // namespace
-}  // namespace page
+}  // namespace host::page

@@ -7,7 +7,7 @@
 #include "host/page/charset.h"
 #include "host/page/page_test_support.h"
 
-namespace page {
+namespace host::page {
 namespace {
 
 std::vector<std::string> InstalledDocs() {
@@ -51,4 +51,4 @@ TEST(InstalledDocs, RoundTrip) {
 }
 
 }  // namespace
-}  // namespace page
+}  // namespace host::page

@@ -11,7 +11,7 @@
 #include "host/page/html_tags.h"
 #include "host/page/serializer.h"
 
-namespace page {
+namespace host::page {
 
 Document::Document(std::string_view bytes, std::u16string url, std::string_view contentType)
     : url_(std::move(url)) {
@@ -327,4 +327,4 @@ void Document::CollectSheets() {
   }
 }
 
-}  // namespace page
+}  // namespace host::page

@@ -12,7 +12,7 @@
 #include "host/page/style_sheet.h"
 #include "host/page/text_model.h"
 
-namespace page {
+namespace host::page {
 
 struct PasteEdits;
 
@@ -116,4 +116,4 @@ class Document {
   std::vector<std::shared_ptr<StyleSheet>> sheets_;
 };
 
-}  // namespace page
+}  // namespace host::page

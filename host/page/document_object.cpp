@@ -4,7 +4,7 @@
 #include "host/page/html_tags.h"
 #include "host/page/page_objects.h"
 
-namespace page {
+namespace host::page {
 
 DocumentObject::DocumentObject(std::unique_ptr<Document> doc) : doc_(std::move(doc)) {
   doc_->Register(&selection_);
@@ -171,4 +171,4 @@ void DocumentObject::ClampScroll() {
   scrollY = std::clamp(scrollY, 0, std::max(0, l.contentHeight() - viewportHeight));
 }
 
-}  // namespace page
+}  // namespace host::page

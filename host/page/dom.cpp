@@ -3,7 +3,7 @@
 
 #include "host/page/html_tags.h"
 
-namespace page {
+namespace host::page {
 
 NodeRef::NodeRef(Node* n) : n_(n) {
   if (n_) ++n_->refs_;
@@ -147,4 +147,4 @@ std::size_t Depth(const Node* n) {
   return d;
 }
 
-}  // namespace page
+}  // namespace host::page

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace page {
+namespace host::page {
 
 enum class NodeType : std::uint8_t { Document, Element, Text, Comment, Doctype };
 enum class Namespace : std::uint8_t { Html, Svg, MathMl };
@@ -123,4 +123,4 @@ class Node {
 // Counts the depth of n below the root.
 std::size_t Depth(const Node* n);
 
-}  // namespace page
+}  // namespace host::page

@@ -3,7 +3,7 @@
 #include "host/page/page_objects.h"
 #include "host/page/serializer.h"
 
-namespace page {
+namespace host::page {
 
 ElementObject::ElementObject(DocumentObject* d, const void* key, Node* n)
     : PageObjectBase(d, ObjectKind::Element, key, static_cast<IHTMLElement*>(this)), node_(n) {}
@@ -149,4 +149,4 @@ std::u16string ElementObject::get_name() { return AttrOrEmpty(node(), u"name"); 
 std::u16string ElementObject::get_content() { return AttrOrEmpty(node(), u"content"); }
 std::u16string ElementObject::get_httpEquiv() { return AttrOrEmpty(node(), u"http-equiv"); }
 
-}  // namespace page
+}  // namespace host::page

@@ -5,7 +5,7 @@
 
 #include "host/page/page_test_support.h"
 
-namespace page {
+namespace host::page {
 namespace {
 
 using testing::BodyRange;
@@ -127,4 +127,4 @@ TEST(OleWindow, AnswersTheHostsWindow) {
 }
 
 }  // namespace
-}  // namespace page
+}  // namespace host::page

@@ -4,7 +4,7 @@
 
 #include "host/page/page_test_support.h"
 
-namespace page {
+namespace host::page {
 namespace {
 
 class Recorder final : public IDispatch {
@@ -67,4 +67,4 @@ TEST(Events, AttachFireDetach) {
 }
 
 }  // namespace
-}  // namespace page
+}  // namespace host::page

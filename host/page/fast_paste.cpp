@@ -8,7 +8,7 @@
 #include "host/page/html_tags.h"
 #include "host/page/serializer.h"
 
-namespace page {
+namespace host::page {
 namespace {
 
 struct Insertion {
@@ -461,4 +461,4 @@ bool ApplyInsertedTags(Node* holder, const Node* context, std::u16string_view h,
   return true;
 }
 
-}  // namespace page
+}  // namespace host::page

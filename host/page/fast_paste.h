@@ -7,7 +7,7 @@
 #include "host/page/dom.h"
 #include "host/page/text_model.h"
 
-namespace page {
+namespace host::page {
 
 // What an application did, for the text model to follow it.
 struct PasteEdits {
@@ -25,4 +25,4 @@ struct PasteEdits {
 bool ApplyInsertedTags(Node* holder, const Node* context, std::u16string_view html,
                        PasteEdits* edits = nullptr);
 
-}  // namespace page
+}  // namespace host::page

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-namespace page {
+namespace host::page {
 
 struct FontSpec {
   double size = 16;  // px
@@ -29,14 +29,14 @@ std::unique_ptr<FontMetrics> MakePangoFonts();
 // The thread's instance; layout and painting use the same one.
 FontMetrics& SharedFonts();
 
-}  // namespace page
+}  // namespace host::page
 
 struct _PangoFontMap;
 
-namespace page {
+namespace host::page {
 
 // The thread's pango font map behind both (ours, so that its caches can be
 // shut down when the thread ends rather than left to the process's default map).
 _PangoFontMap* PageFontMap();
 
-}  // namespace page
+}  // namespace host::page

@@ -9,7 +9,7 @@
 #include "host/page/html_tags.h"
 #include "host/page/nesting_guard.h"
 
-namespace page {
+namespace host::page {
 namespace {
 
 Namespace NsOf(GumboNamespaceEnum ns) {
@@ -166,4 +166,4 @@ std::vector<NodeRef> ParseFragment(std::u16string_view html, std::u16string_view
   return nodes;
 }
 
-}  // namespace page
+}  // namespace host::page

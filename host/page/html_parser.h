@@ -7,7 +7,7 @@
 
 #include "host/page/dom.h"
 
-namespace page {
+namespace host::page {
 
 // Parses a whole document (UTF-8) into a new document node.
 NodeRef ParseDocument(std::string_view utf8);
@@ -20,4 +20,4 @@ std::vector<NodeRef> ParseFragment(std::u16string_view html, std::u16string_view
 // whether it changed anything.
 bool NormalizeChildren(Node* parent);
 
-}  // namespace page
+}  // namespace host::page

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-namespace page {
+namespace host::page {
 namespace {
 bool In(std::u16string_view tag, std::initializer_list<std::u16string_view> set) {
   return std::find(set.begin(), set.end(), tag) != set.end();
@@ -95,4 +95,4 @@ bool IsDroppableWhitespace(const Node* parent, const Node* prev, const Node* nex
   return (!prev || IsBlockElement(prev)) && (!next || IsBlockElement(next));
 }
 
-}  // namespace page
+}  // namespace host::page

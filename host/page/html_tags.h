@@ -6,7 +6,7 @@
 
 #include "host/page/dom.h"
 
-namespace page {
+namespace host::page {
 
 // Elements without content or end tag.
 bool IsVoidTag(std::u16string_view tag);
@@ -45,4 +45,4 @@ bool IsDroppableWhitespace(const Node* parent, const Node* prev, const Node* nex
                            std::u16string_view text);
 bool IsAllWhitespace(std::u16string_view text);
 
-}  // namespace page
+}  // namespace host::page

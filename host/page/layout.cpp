@@ -9,7 +9,7 @@
 #include "host/page/html_tags.h"
 #include "host/page/text_model.h"
 
-namespace page {
+namespace host::page {
 namespace {
 std::atomic<std::uint64_t> gLayoutStamps{0};
 bool IsSpace(char16_t c) {
@@ -368,4 +368,4 @@ void Layout::Paint(Painter& p, int scrollX, int scrollY, int viewWidth, int view
   }
 }
 
-}  // namespace page
+}  // namespace host::page

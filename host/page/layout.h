@@ -9,7 +9,7 @@
 #include "host/page/font.h"
 #include "host/page/painter.h"
 
-namespace page {
+namespace host::page {
 
 struct Rect {
   int left = 0, top = 0, right = 0, bottom = 0;
@@ -58,4 +58,4 @@ class Layout {
   std::vector<bool> hasBox_;
 };
 
-}  // namespace page
+}  // namespace host::page

@@ -3,7 +3,7 @@
 
 #include "host/page/page_test_support.h"
 
-namespace page {
+namespace host::page {
 namespace {
 
 TEST(Layout, BoxesScrollAndScreen) {
@@ -34,4 +34,4 @@ TEST(Layout, BoxesScrollAndScreen) {
 }
 
 }  // namespace
-}  // namespace page
+}  // namespace host::page

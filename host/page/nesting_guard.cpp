@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace page {
+namespace host::page {
 namespace {
 
 bool In(const std::string& t, std::initializer_list<const char*> set) {
@@ -235,4 +235,4 @@ std::string LimitNesting(std::string_view h, std::size_t maxDepth, std::size_t i
   return NestingLimiter(h, maxDepth, initialDepth).Run();
 }
 
-}  // namespace page
+}  // namespace host::page

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace page {
+namespace host::page {
 
 // Deeper nesting than this is flattened: the parser's cost and the tree's depth
 // stay bounded whatever the page holds.
@@ -18,4 +18,4 @@ inline constexpr std::size_t kMaxNesting = 400;
 std::string LimitNesting(std::string_view html, std::size_t maxDepth = kMaxNesting,
                          std::size_t initialDepth = 3);
 
-}  // namespace page
+}  // namespace host::page

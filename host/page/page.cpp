@@ -7,7 +7,7 @@
 #include "host/page/charset.h"
 #include "host/page/serializer.h"
 
-namespace page {
+namespace host::page {
 
 Page Page::Load(std::string_view bytes, std::u16string url, std::string_view contentType) {
   auto doc = std::make_unique<Document>(bytes, std::move(url), contentType);
@@ -57,4 +57,4 @@ bool Page::PaintToPng(const std::string& path) const {
   return painter.WritePng(path);
 }
 
-}  // namespace page
+}  // namespace host::page

@@ -8,7 +8,7 @@
 #include "host/page/page_objects.h"
 #include "host/page/painter.h"
 
-namespace page {
+namespace host::page {
 
 class Page {
  public:
@@ -41,4 +41,4 @@ class Page {
   ComPtr<DocumentObject> doc_;
 };
 
-}  // namespace page
+}  // namespace host::page

@@ -14,7 +14,7 @@
 #include "host/page/layout.h"
 #include "platform/page.h"
 
-namespace page {
+namespace host::page {
 
 // Answered by the document object only: the host's way back from an interface.
 inline constexpr IID kIID_PageDocumentObject = MakeGuid("{6D1C3A52-5E0B-4F39-9C61-2B7A0E8D4F11}");
@@ -38,6 +38,7 @@ inline constexpr IID kIID_PageTextRangeObject = MakeGuid("{6D1C3A54-5E0B-4F39-9C
   HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { \
     return E_NOTIMPL;                                                                             \
   }                                                                                               \
+                                                                                                  \
  private:
 
 class DocumentObject;
@@ -261,4 +262,4 @@ ElementObject* ElementObjectOf(IUnknown* u);
 // Text comparison helpers for findText.
 std::u16string ToUpper(std::u16string_view s);
 
-}  // namespace page
+}  // namespace host::page

@@ -11,7 +11,7 @@
 #include "host/page/page.h"
 #include "host/page/serializer.h"
 
-namespace page::testing {
+namespace host::page::testing {
 
 inline std::string SourceDir() {
   const char* d = std::getenv("MARGINO_TEST_SOURCE_DIR");
@@ -146,4 +146,4 @@ inline ComPtr<IHTMLTxtRange> RangeAt(const Page& p, std::size_t s, std::size_t e
   return p.document()->get_selection()->createRange().Query<IHTMLTxtRange>();
 }
 
-}  // namespace page::testing
+}  // namespace host::page::testing

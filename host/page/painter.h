@@ -8,7 +8,7 @@
 #include "host/page/css.h"
 #include "host/page/font.h"
 
-namespace page {
+namespace host::page {
 
 class Painter {
  public:
@@ -43,4 +43,4 @@ class CairoPainter final : public Painter {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace page
+}  // namespace host::page

@@ -10,7 +10,7 @@
 #include "host/page/charset.h"
 #include "host/page/font.h"
 
-namespace page {
+namespace host::page {
 namespace {
 
 struct FontMapHolder {
@@ -124,4 +124,4 @@ FontMetrics& SharedFonts() {
   return *fonts;
 }
 
-}  // namespace page
+}  // namespace host::page

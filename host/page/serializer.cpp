@@ -3,7 +3,7 @@
 
 #include "host/page/html_tags.h"
 
-namespace page {
+namespace host::page {
 namespace {
 
 bool IsSimpleValue(const std::u16string& v) {
@@ -315,4 +315,4 @@ std::u16string SerializeBetween(DomPoint s, DomPoint e) {
   return finish();
 }
 
-}  // namespace page
+}  // namespace host::page

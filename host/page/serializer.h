@@ -5,7 +5,7 @@
 
 #include "host/page/dom.h"
 
-namespace page {
+namespace host::page {
 
 // A boundary in the tree: an offset into a text node's data, or a child index
 // of an element or document.
@@ -41,4 +41,4 @@ Node* CommonAncestor(Node* a, Node* b);
 // Upper case for known HTML tags, as written otherwise.
 std::u16string TagNameForOutput(const Node* e);
 
-}  // namespace page
+}  // namespace host::page

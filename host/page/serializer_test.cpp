@@ -5,7 +5,7 @@
 #include "host/page/page_test_support.h"
 #include "host/page/serializer.h"
 
-namespace page {
+namespace host::page {
 namespace {
 
 using testing::BodyRange;
@@ -73,4 +73,4 @@ TEST(HostilePages, BoundedAndShown) {
 }
 
 }  // namespace
-}  // namespace page
+}  // namespace host::page

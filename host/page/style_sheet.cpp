@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace page {
+namespace host::page {
 namespace {
 
 std::string LowerAscii(std::string s) {
@@ -180,4 +180,4 @@ std::string LinkedSheetFile(const std::string& page, const std::string& href) {
   return std::filesystem::path(*path).lexically_normal().string();
 }
 
-}  // namespace page
+}  // namespace host::page

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace page {
+namespace host::page {
 
 struct CssRule {
   std::u16string selectorText;
@@ -27,4 +27,4 @@ std::u16string NormalizeDeclarations(std::u16string_view css);
 // the file is on another host.
 std::string LinkedSheetFile(const std::string& page, const std::string& href);
 
-}  // namespace page
+}  // namespace host::page

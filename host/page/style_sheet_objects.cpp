@@ -1,7 +1,7 @@
 // COM faces of the document's style sheets and their rules.
 #include "host/page/page_objects.h"
 
-namespace page {
+namespace host::page {
 namespace {
 
 class RuleStyleObject final : public IHTMLRuleStyle, PageObjectBase {
@@ -157,4 +157,4 @@ ComPtr<IHTMLStyleSheet> MakeSheet(DocumentObject* d, std::shared_ptr<StyleSheet>
   return CachedObject<SheetObject, IHTMLStyleSheet>(d, ObjectKind::Sheet, key, std::move(sheet));
 }
 
-}  // namespace page
+}  // namespace host::page

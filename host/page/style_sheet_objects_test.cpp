@@ -4,7 +4,7 @@
 
 #include "host/page/page_test_support.h"
 
-namespace page {
+namespace host::page {
 namespace {
 
 TEST(StyleSheets, CreateAddReplace) {
@@ -47,4 +47,4 @@ TEST(StyleSheets, CreateAddReplace) {
 }
 
 }  // namespace
-}  // namespace page
+}  // namespace host::page

@@ -6,7 +6,7 @@
 
 #include "host/page/html_tags.h"
 
-namespace page {
+namespace host::page {
 
 bool IsCollapsibleSpace(char16_t c) {
   return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
@@ -484,4 +484,4 @@ bool TextModel::WrapFollower::SplitRun(const Run& r, const WrappedText& w,
   return covered == r.length;
 }
 
-}  // namespace page
+}  // namespace host::page

@@ -8,7 +8,7 @@
 #include "host/page/dom.h"
 #include "host/page/serializer.h"
 
-namespace page {
+namespace host::page {
 
 // A text node that a paste replaced by pieces of its unchanged data, some of
 // them wrapped in new SPAN elements.
@@ -89,4 +89,4 @@ class TextModel {
 
 bool IsCollapsibleSpace(char16_t c);
 
-}  // namespace page
+}  // namespace host::page

@@ -3,7 +3,7 @@
 
 #include "host/page/page_test_support.h"
 
-namespace page {
+namespace host::page {
 namespace {
 
 TEST(TextModel, Text) {
@@ -30,4 +30,4 @@ TEST(TextModel, Text) {
 }
 
 }  // namespace
-}  // namespace page
+}  // namespace host::page

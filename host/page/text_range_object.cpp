@@ -5,7 +5,7 @@
 #include "host/page/page_objects.h"
 #include "host/page/serializer.h"
 
-namespace page {
+namespace host::page {
 
 TextRangeObject::TextRangeObject(DocumentObject* d, std::size_t start, std::size_t end) : doc_(d) {
   range_.start = start;
@@ -244,4 +244,4 @@ void TextRangeObject::select() {
   doc_->SetSelection(range_.start, range_.end);
 }
 
-}  // namespace page
+}  // namespace host::page

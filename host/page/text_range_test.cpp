@@ -5,7 +5,7 @@
 
 #include "host/page/page_test_support.h"
 
-namespace page {
+namespace host::page {
 namespace {
 
 using testing::BodyRange;
@@ -146,4 +146,4 @@ TEST(TextRange, PutTextAndPasteHtmlReplaceTheRange) {
 }
 
 }  // namespace
-}  // namespace page
+}  // namespace host::page

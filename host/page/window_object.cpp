@@ -1,7 +1,7 @@
 // The document's window, its selection object, event objects and rectangles.
 #include "host/page/page_objects.h"
 
-namespace page {
+namespace host::page {
 namespace {
 
 class WindowObject final : public IHTMLWindow2, public IHTMLWindow3, PageObjectBase {
@@ -123,4 +123,4 @@ ComPtr<IHTMLRect> MakeRect(LONG left, LONG top, LONG right, LONG bottom) {
   return ComPtr<IHTMLRect>(new RectObject(left, top, right, bottom));
 }
 
-}  // namespace page
+}  // namespace host::page

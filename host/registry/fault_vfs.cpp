@@ -9,23 +9,23 @@
 
 #include "tests/support/fault_plan.h"
 
-namespace host {
+namespace host::registry {
 
 namespace {
 
-std::atomic<testing_support::FaultPlan*> gPlan{nullptr};
+std::atomic<support::testing::FaultPlan*> gPlan{nullptr};
 
 // True when the armed plan fails this storage call.
-bool Fault(testing_support::CallKind kind = testing_support::CallKind::kOther) {
-  testing_support::FaultPlan* plan = gPlan.load();
+bool Fault(support::testing::CallKind kind = support::testing::CallKind::kOther) {
+  support::testing::FaultPlan* plan = gPlan.load();
   return plan && plan->Fail(kind);
 }
 
 // The error a failed write answers: a full disk is told apart from a bad one.
 int WriteError() {
-  testing_support::FaultPlan* plan = gPlan.load();
-  return plan && plan->mode() == testing_support::FaultMode::kDiskFull ? SQLITE_FULL
-                                                                       : SQLITE_IOERR_WRITE;
+  support::testing::FaultPlan* plan = gPlan.load();
+  return plan && plan->mode() == support::testing::FaultMode::kDiskFull ? SQLITE_FULL
+                                                                        : SQLITE_IOERR_WRITE;
 }
 
 sqlite3_vfs* gReal = nullptr;
@@ -45,11 +45,11 @@ int Close(sqlite3_file* f) {
   return rc;
 }
 int Read(sqlite3_file* f, void* buf, int amt, sqlite3_int64 off) {
-  if (Fault(testing_support::CallKind::kRead)) return SQLITE_IOERR_READ;
+  if (Fault(support::testing::CallKind::kRead)) return SQLITE_IOERR_READ;
   return Real(f)->pMethods->xRead(Real(f), buf, amt, off);
 }
 int Write(sqlite3_file* f, const void* buf, int amt, sqlite3_int64 off) {
-  if (Fault(testing_support::CallKind::kWrite)) return WriteError();
+  if (Fault(support::testing::CallKind::kWrite)) return WriteError();
   return Real(f)->pMethods->xWrite(Real(f), buf, amt, off);
 }
 int Truncate(sqlite3_file* f, sqlite3_int64 size) {
@@ -171,6 +171,6 @@ const char* FaultVfsName() {
   return gVfs.zName;
 }
 
-void ArmFaultVfs(testing_support::FaultPlan* plan) { gPlan = plan; }
+void ArmFaultVfs(support::testing::FaultPlan* plan) { gPlan = plan; }
 
-}  // namespace host
+}  // namespace host::registry

@@ -4,7 +4,7 @@
 
 #include "tests/support/fault_plan.h"
 
-namespace host {
+namespace host::registry {
 
 // Registers the VFS (once) and answers its name, for Hive::Open.
 const char* FaultVfsName();
@@ -12,6 +12,6 @@ const char* FaultVfsName();
 // Storage calls from now on ask `plan` whether they fail (a failed write
 // answers SQLITE_FULL when the plan fills the disk, an I/O error otherwise);
 // nullptr disarms. The plan must outlive its arming.
-void ArmFaultVfs(testing_support::FaultPlan* plan);
+void ArmFaultVfs(support::testing::FaultPlan* plan);
 
-}  // namespace host
+}  // namespace host::registry

@@ -18,7 +18,7 @@
 #include "host/win/utf8.h"
 #include "platform/registry.h"
 
-namespace host {
+namespace host::registry {
 
 namespace {
 
@@ -158,7 +158,7 @@ Hive& Hive::Instance() {
 }
 
 std::string Hive::Fold(const std::string& utf8) {
-  std::u16string w = Utf8ToUtf16(utf8);
+  std::u16string w = win::Utf8ToUtf16(utf8);
   for (char16_t& c : w) {
     // Upper-case folding of the letters names use in practice: ASCII,
     // Latin-1 and Latin Extended-A.
@@ -174,7 +174,7 @@ std::string Hive::Fold(const std::string& utf8) {
       if (pairedEven ? (c % 2 == 1) : (c % 2 == 0)) c = static_cast<char16_t>(c - 1);
     }
   }
-  return Utf16ToUtf8(w);
+  return win::Utf16ToUtf8(w);
 }
 
 void Hive::Open(const std::string& path, const char* vfs) {
@@ -472,4 +472,4 @@ std::string Hive::IntegrityCheck() {
   }
 }
 
-}  // namespace host
+}  // namespace host::registry

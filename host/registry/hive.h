@@ -11,7 +11,7 @@
 
 struct sqlite3;
 
-namespace host {
+namespace host::registry {
 
 using KeyId = std::int64_t;
 
@@ -79,4 +79,4 @@ class Hive {
 // The detail of the last registry failure on this thread ("" when none).
 std::string& LastRegistryDetail();
 
-}  // namespace host
+}  // namespace host::registry

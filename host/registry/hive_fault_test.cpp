@@ -12,8 +12,8 @@
 
 namespace {
 
-using testing_support::FaultMode;
-using testing_support::FaultPlan;
+using support::testing::FaultMode;
+using support::testing::FaultPlan;
 
 constexpr char kOld[] =
     "Windows Registry Editor Version 5.00\n"
@@ -39,17 +39,17 @@ struct Tally {
 
 // Imports kNew over kOld with `plan` failing storage calls, then reads the
 // hive as the next process to open it would.
-void ImportUnder(const testing_support::ScopedPrefix& prefix, FaultPlan& plan, Tally& tally) {
-  host::Hive::Instance().Open(prefix.hive());
-  ASSERT_TRUE(host::ImportRegistryText("Windows Registry Editor Version 5.00\n\n"
-                                       "[-HKEY_CURRENT_USER\\Software\\Faults]\n")
+void ImportUnder(const support::testing::ScopedPrefix& prefix, FaultPlan& plan, Tally& tally) {
+  host::registry::Hive::Instance().Open(prefix.hive());
+  ASSERT_TRUE(host::registry::ImportRegistryText("Windows Registry Editor Version 5.00\n\n"
+                                                 "[-HKEY_CURRENT_USER\\Software\\Faults]\n")
                   .ok);
-  ASSERT_TRUE(host::ImportRegistryText(kOld).ok);
+  ASSERT_TRUE(host::registry::ImportRegistryText(kOld).ok);
 
-  host::Hive::Instance().Open(prefix.hive(), host::FaultVfsName());
-  host::ArmFaultVfs(&plan);
-  const host::RegFileResult imported = host::ImportRegistryText(kNew);
-  host::ArmFaultVfs(nullptr);
+  host::registry::Hive::Instance().Open(prefix.hive(), host::registry::FaultVfsName());
+  host::registry::ArmFaultVfs(&plan);
+  const host::registry::RegFileResult imported = host::registry::ImportRegistryText(kNew);
+  host::registry::ArmFaultVfs(nullptr);
   if (!plan.fired()) {
     EXPECT_TRUE(imported.ok) << imported.error;
     return;
@@ -57,10 +57,10 @@ void ImportUnder(const testing_support::ScopedPrefix& prefix, FaultPlan& plan, T
   ++tally.runs;
   tally.failed += !imported.ok;
 
-  host::Hive::Instance().Open(prefix.hive());
-  ASSERT_EQ(host::Hive::Instance().IntegrityCheck(), "ok");
+  host::registry::Hive::Instance().Open(prefix.hive());
+  ASSERT_EQ(host::registry::Hive::Instance().IntegrityCheck(), "ok");
   std::string text;
-  ASSERT_TRUE(host::ExportRegistryKey("HKCU\\Software\\Faults", &text).ok);
+  ASSERT_TRUE(host::registry::ExportRegistryKey("HKCU\\Software\\Faults", &text).ok);
   if (imported.ok) {
     EXPECT_EQ(text, kNew) << "an import that reported success was lost";
   } else {
@@ -74,17 +74,17 @@ void ImportUnder(const testing_support::ScopedPrefix& prefix, FaultPlan& plan, T
 
 TEST(HiveFaults, AnImportUnderAnyFaultFinishesOrFailsCleanlyAndTheHiveStaysSound) {
   for (FaultMode mode : {FaultMode::kTransient, FaultMode::kPersistent, FaultMode::kDiskFull}) {
-    testing_support::ScopedPrefix prefix;
+    support::testing::ScopedPrefix prefix;
     Tally tally;
-    testing_support::RunFailingEachStep(mode,
-                                        [&](FaultPlan& plan) { ImportUnder(prefix, plan, tally); });
+    support::testing::RunFailingEachStep(
+        mode, [&](FaultPlan& plan) { ImportUnder(prefix, plan, tally); });
     if (mode != FaultMode::kTransient) {
       EXPECT_EQ(tally.failed, tally.runs) << "a fault that goes on must end the import";
     }
-    EXPECT_GT(tally.runs, 2) << testing_support::FaultModeName(mode);
-    EXPECT_GT(tally.failed, 0) << testing_support::FaultModeName(mode);
+    EXPECT_GT(tally.runs, 2) << support::testing::FaultModeName(mode);
+    EXPECT_GT(tally.failed, 0) << support::testing::FaultModeName(mode);
     std::printf("import, %s faults at each of %d storage calls: %d failed cleanly, hive sound\n",
-                testing_support::FaultModeName(mode), tally.runs, tally.failed);
+                support::testing::FaultModeName(mode), tally.runs, tally.failed);
   }
 }
 

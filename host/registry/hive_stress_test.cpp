@@ -26,7 +26,7 @@ pid_t Spawn(const std::vector<std::string>& args) {
 }
 
 TEST(HiveStress, ConcurrentProcessesLoseNoAcknowledgedWrite) {
-  testing_support::ScopedPrefix prefix;
+  support::testing::ScopedPrefix prefix;
   constexpr int kWriters = 4, kReaders = 2, kWrites = 150;
   // The hive exists before the workers race to create it.
   HKEY key = nullptr;
@@ -50,7 +50,7 @@ TEST(HiveStress, ConcurrentProcessesLoseNoAcknowledgedWrite) {
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  host::UsePrefix(prefix.path());
+  host::registry::UsePrefix(prefix.path());
   ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Stress", KEY_READ, &key), ERROR_SUCCESS);
   int lost = 0;
   for (int w = 0; w < kWriters; ++w) {
@@ -68,7 +68,7 @@ TEST(HiveStress, ConcurrentProcessesLoseNoAcknowledgedWrite) {
   for (int w = 0; w < kWriters; ++w)
     someLast |= shared == "w" + std::to_string(w) + "-" + std::to_string(kWrites - 1);
   EXPECT_TRUE(someLast) << shared;
-  EXPECT_EQ(host::Hive::Instance().IntegrityCheck(), "ok");
+  EXPECT_EQ(host::registry::Hive::Instance().IntegrityCheck(), "ok");
   std::printf("%d writers x %d writes (2 values each) with %d readers: lost %d, %.2f s\n", kWriters,
               kWrites, kReaders, lost, seconds);
 }

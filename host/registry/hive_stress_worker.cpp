@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: hive_stress_worker PREFIX write|read ID COUNT\n");
     return 2;
   }
-  host::UsePrefix(argv[1]);
+  host::registry::UsePrefix(argv[1]);
   const std::string mode = argv[2], id = argv[3];
   const int count = std::atoi(argv[4]);
   const std::string keyPath = "Software\\Stress";

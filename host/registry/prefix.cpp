@@ -12,7 +12,7 @@
 #include "host/win/locale.h"
 #include "platform/registry.h"
 
-namespace host {
+namespace host::registry {
 
 namespace {
 
@@ -92,7 +92,7 @@ bool SetDocumentsFolder(const std::string& folder) {
 
 void SeedNewHive() {
   SetDocumentsFolder(UserDocumentsDir());
-  WriteLocaleValues(LocaleValuesFor(UserLinuxLocale()));
+  win::WriteLocaleValues(win::LocaleValuesFor(win::UserLinuxLocale()));
 }
 
-}  // namespace host
+}  // namespace host::registry

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace host {
+namespace host::registry {
 
 // The prefix folder, created (with its parents) when missing.
 std::string PrefixDir();
@@ -29,4 +29,4 @@ void SeedNewHive();
 // Creates a folder and its missing parents; false when that fails.
 bool MakeDirs(const std::string& path);
 
-}  // namespace host
+}  // namespace host::registry

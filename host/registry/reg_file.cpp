@@ -8,7 +8,7 @@
 #include "host/registry/reg_key_path.h"
 #include "platform/registry.h"
 
-namespace host {
+namespace host::registry {
 
 namespace {
 
@@ -103,4 +103,4 @@ RegFileResult ExportRegistryKey(const std::string& keyPath, std::string* text) {
 
 RegFileResult ImportRegistryText(const std::string& raw) { return RegImport(raw).Run(); }
 
-}  // namespace host
+}  // namespace host::registry

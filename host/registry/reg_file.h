@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace host {
+namespace host::registry {
 
 struct RegFileResult {
   bool ok = true;
@@ -20,4 +20,4 @@ RegFileResult ExportRegistryKey(const std::string& keyPath, std::string* text);
 // LF). The whole text is checked before anything is written.
 RegFileResult ImportRegistryText(const std::string& text);
 
-}  // namespace host
+}  // namespace host::registry

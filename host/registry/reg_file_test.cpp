@@ -7,7 +7,7 @@
 
 namespace {
 
-using testing_support::ScopedPrefix;
+using support::testing::ScopedPrefix;
 
 const char* const kSample =
     "Windows Registry Editor Version 5.00\n"
@@ -25,9 +25,9 @@ const char* const kSample =
 
 TEST(RegFile, ImportThenExportGivesTheSameText) {
   ScopedPrefix prefix;
-  ASSERT_TRUE(host::ImportRegistryText(kSample).ok);
+  ASSERT_TRUE(host::registry::ImportRegistryText(kSample).ok);
   std::string text;
-  ASSERT_TRUE(host::ExportRegistryKey("HKEY_CURRENT_USER\\Software\\Sample", &text).ok);
+  ASSERT_TRUE(host::registry::ExportRegistryKey("HKEY_CURRENT_USER\\Software\\Sample", &text).ok);
   EXPECT_EQ(text, kSample);
   // Through the platform's calls the values read as written.
   HKEY k = nullptr;
@@ -51,19 +51,19 @@ TEST(RegFile, LongBinaryValuesWrapAndReadBack) {
   ASSERT_EQ(RegSetValueEx(k, "blob", REG_BINARY, blob), ERROR_SUCCESS);
   RegCloseKey(k);
   std::string first;
-  ASSERT_TRUE(host::ExportRegistryKey("HKLM\\Long", &first).ok);
+  ASSERT_TRUE(host::registry::ExportRegistryKey("HKLM\\Long", &first).ok);
   EXPECT_NE(first.find("[HKEY_LOCAL_MACHINE\\Long]"), std::string::npos);
   EXPECT_NE(first.find(",\\\n  "), std::string::npos);
   ASSERT_EQ(RegDeleteTree(HKEY_LOCAL_MACHINE, "Long"), ERROR_SUCCESS);
-  ASSERT_TRUE(host::ImportRegistryText(first).ok);
+  ASSERT_TRUE(host::registry::ImportRegistryText(first).ok);
   std::string second;
-  ASSERT_TRUE(host::ExportRegistryKey("HKLM\\Long", &second).ok);
+  ASSERT_TRUE(host::registry::ExportRegistryKey("HKLM\\Long", &second).ok);
   EXPECT_EQ(first, second);
 }
 
 TEST(RegFile, DeletionsAndForeignEncodings) {
   ScopedPrefix prefix;
-  ASSERT_TRUE(host::ImportRegistryText(kSample).ok);
+  ASSERT_TRUE(host::registry::ImportRegistryText(kSample).ok);
   const std::string edits =
       "Windows Registry Editor Version 5.00\r\n\r\n"
       "[-HKEY_CURRENT_USER\\Software\\Sample\\Sub]\r\n\r\n"
@@ -76,7 +76,7 @@ TEST(RegFile, DeletionsAndForeignEncodings) {
     utf16.push_back(c);
     utf16.push_back('\0');
   }
-  auto r = host::ImportRegistryText(utf16);
+  auto r = host::registry::ImportRegistryText(utf16);
   ASSERT_TRUE(r.ok) << r.error;
   HKEY k = nullptr;
   EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Sample\\Sub", KEY_READ, &k),
@@ -111,7 +111,7 @@ TEST(RegFile, MalformedFilesAreRefusedWholeWithTheLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto r = host::ImportRegistryText(c.text);
+    auto r = host::registry::ImportRegistryText(c.text);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
     HKEY k = nullptr;
@@ -119,7 +119,7 @@ TEST(RegFile, MalformedFilesAreRefusedWholeWithTheLine) {
     EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Ok", KEY_READ, &k), ERROR_FILE_NOT_FOUND);
   }
   std::string out;
-  EXPECT_FALSE(host::ExportRegistryKey("HKEY_CURRENT_USER\\Absent", &out).ok);
+  EXPECT_FALSE(host::registry::ExportRegistryKey("HKEY_CURRENT_USER\\Absent", &out).ok);
 }
 
 }  // namespace

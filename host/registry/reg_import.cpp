@@ -6,7 +6,7 @@
 #include "host/win/utf8.h"
 #include "platform/registry.h"
 
-namespace host {
+namespace host::registry {
 
 namespace {
 
@@ -78,7 +78,7 @@ RegFileResult RegImport::Run() {
 std::string RegImport::ToUtf8(const std::string& raw) {
   if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFF &&
       static_cast<unsigned char>(raw[1]) == 0xFE)
-    return Utf16ToUtf8(Utf16FromBytes(raw, 2));
+    return win::Utf16ToUtf8(Utf16FromBytes(raw, 2));
   if (raw.rfind("\xEF\xBB\xBF", 0) == 0) return raw.substr(3);
   return raw;
 }
@@ -201,7 +201,7 @@ RegImport::Step RegImport::ParseHexData(int n, const std::string& rest, HiveValu
   if (v->type == REG_SZ) {  // hex(1): text as the platform stores it, UTF-16 with terminator
     std::u16string w = Utf16FromBytes(v->data, 0);
     while (!w.empty() && w.back() == 0) w.pop_back();
-    v->data = Utf16ToUtf8(w);
+    v->data = win::Utf16ToUtf8(w);
   }
   return std::nullopt;
 }
@@ -229,4 +229,4 @@ LSTATUS RegImport::Apply(const Operation& op) {
   return ERROR_SUCCESS;
 }
 
-}  // namespace host
+}  // namespace host::registry

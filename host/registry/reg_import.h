@@ -11,7 +11,7 @@
 #include "host/registry/reg_file.h"
 #include "host/registry/reg_key_path.h"
 
-namespace host {
+namespace host::registry {
 
 class RegImport {
  public:
@@ -53,4 +53,4 @@ class RegImport {
   bool header_ = false;
 };
 
-}  // namespace host
+}  // namespace host::registry

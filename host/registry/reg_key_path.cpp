@@ -1,7 +1,7 @@
 // Splitting registry key paths into a root and components.
 #include "host/registry/reg_key_path.h"
 
-namespace host {
+namespace host::registry {
 
 std::optional<RegKeyPath> ParseRegKeyPath(const std::string& path) {
   std::vector<std::string> parts;
@@ -35,4 +35,4 @@ std::optional<RegKeyPath> ParseRegKeyPath(const std::string& path) {
   return kp;
 }
 
-}  // namespace host
+}  // namespace host::registry

@@ -7,7 +7,7 @@
 
 #include "host/registry/hive.h"
 
-namespace host {
+namespace host::registry {
 
 struct RegKeyPath {
   KeyId root = 0;
@@ -20,4 +20,4 @@ struct RegKeyPath {
 // empty component.
 std::optional<RegKeyPath> ParseRegKeyPath(const std::string& path);
 
-}  // namespace host
+}  // namespace host::registry

@@ -9,8 +9,8 @@
 
 namespace {
 
-using host::Hive;
-using host::KeyId;
+using host::registry::Hive;
+using host::registry::KeyId;
 
 struct OpenKeyEntry {
   KeyId id;
@@ -38,15 +38,15 @@ struct Resolved {
 
 bool Resolve(HKEY key, Resolved* r) {
   if (key == HKEY_CURRENT_USER) {
-    *r = {host::kRootCurrentUser, {}, "HKEY_CURRENT_USER"};
+    *r = {host::registry::kRootCurrentUser, {}, "HKEY_CURRENT_USER"};
     return true;
   }
   if (key == HKEY_LOCAL_MACHINE) {
-    *r = {host::kRootLocalMachine, {}, "HKEY_LOCAL_MACHINE"};
+    *r = {host::registry::kRootLocalMachine, {}, "HKEY_LOCAL_MACHINE"};
     return true;
   }
   if (key == HKEY_CLASSES_ROOT) {
-    *r = {host::kRootLocalMachine, {"Software", "Classes"}, "HKEY_CLASSES_ROOT"};
+    *r = {host::registry::kRootLocalMachine, {"Software", "Classes"}, "HKEY_CLASSES_ROOT"};
     return true;
   }
   auto& t = Handles();
@@ -67,19 +67,19 @@ bool SplitPath(std::string_view subKey, std::vector<std::string>* out) {
     std::size_t end = subKey.find('\\', start);
     if (end == std::string_view::npos) end = subKey.size();
     if (end == start) return false;
-    out->push_back(host::AnsiToUtf8(subKey.substr(start, end - start)));
+    out->push_back(host::win::AnsiToUtf8(subKey.substr(start, end - start)));
     start = end + 1;
   }
   return true;
 }
 
 LSTATUS Begin() {
-  host::LastRegistryDetail().clear();
+  host::registry::LastRegistryDetail().clear();
   return ERROR_SUCCESS;
 }
 
 LSTATUS Invalid(const char* what) {
-  host::LastRegistryDetail() = std::string(what) + ": the key handle is not open";
+  host::registry::LastRegistryDetail() = std::string(what) + ": the key handle is not open";
   return ERROR_INVALID_HANDLE;
 }
 
@@ -145,11 +145,11 @@ LSTATUS RegQueryValueEx(HKEY key, std::string_view name, DWORD* type, std::strin
   Begin();
   KeyId id;
   if (LSTATUS s = KeyOf(key, false, &id); s != ERROR_SUCCESS) return s;
-  host::HiveValue v;
-  LSTATUS s = Hive::Instance().QueryValue(id, host::AnsiToUtf8(name), &v);
+  host::registry::HiveValue v;
+  LSTATUS s = Hive::Instance().QueryValue(id, host::win::AnsiToUtf8(name), &v);
   if (s != ERROR_SUCCESS) return s;
   if (type) *type = v.type;
-  if (data) *data = v.type == REG_SZ ? host::Utf8ToAnsi(v.data) : v.data;
+  if (data) *data = v.type == REG_SZ ? host::win::Utf8ToAnsi(v.data) : v.data;
   return ERROR_SUCCESS;
 }
 
@@ -164,8 +164,8 @@ LSTATUS RegSetValueEx(HKEY key, std::string_view name, DWORD type, std::string_v
   }
   KeyId id;
   if (LSTATUS s = KeyOf(key, true, &id); s != ERROR_SUCCESS) return s;
-  host::HiveValue v{host::AnsiToUtf8(name), type,
-                    type == REG_SZ ? host::AnsiToUtf8(data) : std::string(data)};
+  host::registry::HiveValue v{host::win::AnsiToUtf8(name), type,
+                              type == REG_SZ ? host::win::AnsiToUtf8(data) : std::string(data)};
   return Hive::Instance().SetValue(id, v);
 }
 
@@ -173,7 +173,7 @@ LSTATUS RegDeleteValue(HKEY key, std::string_view name) {
   Begin();
   KeyId id;
   if (LSTATUS s = KeyOf(key, false, &id); s != ERROR_SUCCESS) return s;
-  return Hive::Instance().DeleteValue(id, host::AnsiToUtf8(name));
+  return Hive::Instance().DeleteValue(id, host::win::AnsiToUtf8(name));
 }
 
 namespace {
@@ -210,7 +210,7 @@ LSTATUS RegEnumKeyEx(HKEY key, DWORD index, std::string* name) {
     return s == ERROR_FILE_NOT_FOUND ? ERROR_NO_MORE_ITEMS : s;
   std::string utf8;
   LSTATUS s = Hive::Instance().EnumKey(id, index, &utf8);
-  if (s == ERROR_SUCCESS && name) *name = host::Utf8ToAnsi(utf8);
+  if (s == ERROR_SUCCESS && name) *name = host::win::Utf8ToAnsi(utf8);
   return s;
 }
 
@@ -219,12 +219,12 @@ LSTATUS RegEnumValue(HKEY key, DWORD index, std::string* name, DWORD* type, std:
   KeyId id;
   if (LSTATUS s = KeyOf(key, false, &id); s != ERROR_SUCCESS)
     return s == ERROR_FILE_NOT_FOUND ? ERROR_NO_MORE_ITEMS : s;
-  host::HiveValue v;
+  host::registry::HiveValue v;
   LSTATUS s = Hive::Instance().EnumValue(id, index, &v);
   if (s != ERROR_SUCCESS) return s;
-  if (name) *name = host::Utf8ToAnsi(v.name);
+  if (name) *name = host::win::Utf8ToAnsi(v.name);
   if (type) *type = v.type;
-  if (data) *data = v.type == REG_SZ ? host::Utf8ToAnsi(v.data) : v.data;
+  if (data) *data = v.type == REG_SZ ? host::win::Utf8ToAnsi(v.data) : v.data;
   return ERROR_SUCCESS;
 }
 
@@ -275,7 +275,7 @@ std::string RegErrorText(LSTATUS code) {
       break;
   }
   std::string r = "registry error " + std::to_string(code) + ": " + text;
-  const std::string& detail = host::LastRegistryDetail();
+  const std::string& detail = host::registry::LastRegistryDetail();
   if (!detail.empty()) r += " (" + detail + ")";
   return r;
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-using testing_support::ScopedPrefix;
+using support::testing::ScopedPrefix;
 
 // Owns an open key for a test.
 struct Key {
@@ -163,35 +163,36 @@ TEST(Registry, ValuesPersistAcrossReopening) {
     ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "P", KEY_ALL_ACCESS, &k.h), ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueEx(k.h, "v", REG_SZ, "kept"), ERROR_SUCCESS);
   }
-  host::UsePrefix(prefix.path());  // as another process starting on this prefix
+  host::registry::UsePrefix(prefix.path());  // as another process starting on this prefix
   Key k;
   ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "P", KEY_READ, &k.h), ERROR_SUCCESS);
   EXPECT_EQ(Read(k.h, "v"), "kept");
-  EXPECT_EQ(host::Hive::Instance().IntegrityCheck(), "ok");
+  EXPECT_EQ(host::registry::Hive::Instance().IntegrityCheck(), "ok");
 }
 
 TEST(Registry, NewPrefixIsSeededWithDocumentsAndLocale) {
-  testing_support::TempDir dir;
-  host::UsePrefix(dir.path());
+  support::testing::TempDir dir;
+  host::registry::UsePrefix(dir.path());
   Key k;
-  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, host::kShellFoldersKey, KEY_READ, &k.h), ERROR_SUCCESS);
-  EXPECT_EQ(Read(k.h, "Personal"), host::UserDocumentsDir());
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, host::registry::kShellFoldersKey, KEY_READ, &k.h),
+            ERROR_SUCCESS);
+  EXPECT_EQ(Read(k.h, "Personal"), host::registry::UserDocumentsDir());
   Key intl;
   ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Control Panel\\International", KEY_READ, &intl.h),
             ERROR_SUCCESS);
   EXPECT_FALSE(Read(intl.h, "sDecimal").empty());
-  testing_support::TempDir after;
-  host::UsePrefix(after.path());
+  support::testing::TempDir after;
+  host::registry::UsePrefix(after.path());
 }
 
 // A damaged hive: reads answer "missing", writes fail naming the file, and
 // the file is left exactly as it was.
 TEST(Registry, DamagedHiveIsNeverReplaced) {
-  testing_support::TempDir dir;
+  support::testing::TempDir dir;
   const std::string hive = dir / "registry.db";
   const std::string garbage = "this is not a registry hive\n" + std::string(5000, 'x');
   std::ofstream(hive, std::ios::binary) << garbage;
-  host::UsePrefix(dir.path());
+  host::registry::UsePrefix(dir.path());
 
   HKEY k = nullptr;
   EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software", KEY_READ, &k), ERROR_FILE_NOT_FOUND);
@@ -205,8 +206,8 @@ TEST(Registry, DamagedHiveIsNeverReplaced) {
   std::ifstream in(hive, std::ios::binary);
   std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(after, garbage);
-  testing_support::TempDir elsewhere;
-  host::UsePrefix(elsewhere.path());
+  support::testing::TempDir elsewhere;
+  host::registry::UsePrefix(elsewhere.path());
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ std::string Lower(std::string_view s) {
 // Inside the prefix, so that it goes with it; a prefix too deep for a socket
 // address gets a folder of its own under the temporary folder.
 std::string RuntimeDir() {
-  std::string prefix = PrefixDir();
+  std::string prefix = registry::PrefixDir();
   std::string base = prefix + "/run";
   if (base.size() > 80) {
     std::uint64_t h = 1469598103934665603ull;

@@ -37,7 +37,7 @@ std::string ReadLine(int fd) {
 }
 
 TEST(Broadcast, RegisteredMessageReachesTheTopLevelWindowsOfAnotherProcess) {
-  testing_support::ScopedPrefix prefix;
+  support::testing::ScopedPrefix prefix;
   setenv("MARGINO_PREFIX", prefix.path().c_str(), 1);
   const char* name = "Marginos Configuration Updated";
   UINT msg = RegisterWindowMessage(name);

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <mutex>
 
-namespace host {
+namespace host::win {
 
 namespace {
 std::mutex gMutex;
@@ -38,4 +38,4 @@ void AdvanceClock(std::chrono::milliseconds by) {
   if (gVirtual) gVirtualNow += by;
 }
 
-}  // namespace host
+}  // namespace host::win

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace host {
+namespace host::win {
 
 // Milliseconds since the Unix epoch, local wall time as the host sees it.
 using WallTime = std::chrono::system_clock::time_point;
@@ -20,4 +20,4 @@ bool IsClockVirtual();
 // Moves a virtual clock forward; no effect on real time.
 void AdvanceClock(std::chrono::milliseconds by);
 
-}  // namespace host
+}  // namespace host::win

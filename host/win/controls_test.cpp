@@ -287,7 +287,7 @@ TEST_F(ToolbarTest, CustomiseDialogMovesRemovesAndResets) {
 // ---- Tooltip -----------------------------------------------------------------------
 
 TEST(Tooltip, ShownAfterTheDelayWhileThePointerRestsOnTheTool) {
-  host::UseVirtualClock(host::WallTime{} + std::chrono::hours(24 * 365 * 30));
+  host::win::UseVirtualClock(host::win::WallTime{} + std::chrono::hours(24 * 365 * 30));
   Parent parent;
   HWND tip = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, "",
                             WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -323,14 +323,14 @@ TEST(Tooltip, ShownAfterTheDelayWhileThePointerRestsOnTheTool) {
   DestroyWindow(tip);
   host::win::MoveMouseTo(50 + 20, 50 + 20);
   PumpMessages();
-  host::UseRealClock();
+  host::win::UseRealClock();
 }
 
 // ---- Modal boxes -------------------------------------------------------------------
 
 TEST(ModalBoxes, ShownAsWindowsWhileAnsweredByTheScript) {
   host::win::InstallWindowedModalBoxes();
-  host::ScopedModalScript script;
+  host::win::ScopedModalScript script;
   script->Reply(IDOK);
   script->Reply(IDOK, u"Anna");
   Parent parent;
@@ -358,7 +358,7 @@ TEST(ModalBoxes, ShownAsWindowsWhileAnsweredByTheScript) {
   EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
                           [](const std::string& s) { return s.find("MarginoModalBox") == 0; }),
             2);
-  auto log = host::ModalLog();
+  auto log = host::win::ModalLog();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].box.text, u"error 3");
   EXPECT_TRUE(script->Problems().empty());

@@ -77,7 +77,7 @@ TEST_F(VirtualClock, DoubleClickNeedsTheClassStyleAndTheInterval) {
   EXPECT_EQ(std::count(plainMsgs.begin(), plainMsgs.end(), WM_LBUTTONDBLCLK), 0);
   dbl.log.clear();
   host::win::ClickAt(350, 350);
-  host::AdvanceClock(std::chrono::milliseconds(600));
+  host::win::AdvanceClock(std::chrono::milliseconds(600));
   host::win::ClickAt(350, 350);
   PumpMessages();
   EXPECT_TRUE(std::none_of(dbl.log.begin(), dbl.log.end(), [&](const LoggedMessage& m) {

@@ -11,7 +11,7 @@
 #include "platform/registry.h"
 #include "platform/system.h"
 
-namespace host {
+namespace host::win {
 
 namespace {
 
@@ -119,14 +119,15 @@ void WriteLocaleValues(const LocaleValues& v) {
   RegCloseKey(key);
 }
 
-}  // namespace host
+}  // namespace host::win
 
 namespace {
 
 std::string ReadInternational(const char* name, const char* fallback) {
   HKEY key = nullptr;
   std::string value;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, host::kInternationalKey, KEY_READ, &key) == ERROR_SUCCESS) {
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, host::win::kInternationalKey, KEY_READ, &key) ==
+      ERROR_SUCCESS) {
     DWORD type = 0;
     if (RegQueryValueEx(key, name, &type, &value) != ERROR_SUCCESS || type != REG_SZ) value.clear();
     RegCloseKey(key);
@@ -231,7 +232,7 @@ std::string GetLocaleInfo(LCID, LCTYPE type) {
 }
 
 SYSTEMTIME GetLocalTime() {
-  auto now = host::Now();
+  auto now = host::win::Now();
   std::time_t secs = std::chrono::system_clock::to_time_t(now);
   std::tm tm{};
   localtime_r(&secs, &tm);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace host {
+namespace host::win {
 
 // HKEY_CURRENT_USER subkey that holds the locale values.
 inline constexpr const char* kInternationalKey = "Control Panel\\International";
@@ -31,4 +31,4 @@ void WriteLocaleValues(const LocaleValues& values);
 // Converts a strftime picture ("%d.%m.%Y") to the platform's ("dd.MM.yyyy").
 std::string PictureFromStrftime(const std::string& format);
 
-}  // namespace host
+}  // namespace host::win

@@ -17,12 +17,12 @@ TEST(Locale, StrftimePicturesBecomePlatformPictures) {
       {"%I:%M:%S %p", "hh:mm:ss tt"}, {"%Y-%m-%d", "yyyy-MM-dd"}, {"%e %b %y", "d MMM yy"},
       {"%H h %M", "HH 'h' mm"},
   };
-  for (const auto& c : cases) EXPECT_EQ(host::PictureFromStrftime(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(host::win::PictureFromStrftime(c.in), c.out) << c.in;
 }
 
 TEST(Locale, EnglishUnlessTheUserRunsAnotherLocale) {
   for (const char* name : {"", "C", "POSIX", "C.UTF-8", "xx_NOWHERE.UTF-8"}) {
-    host::LocaleValues v = host::LocaleValuesFor(name);
+    host::win::LocaleValues v = host::win::LocaleValuesFor(name);
     EXPECT_EQ(v.decimal, ".") << name;
     EXPECT_EQ(v.shortDate, "M/d/yyyy") << name;
     EXPECT_EQ(v.shortTime, "h:mm tt") << name;
@@ -30,13 +30,13 @@ TEST(Locale, EnglishUnlessTheUserRunsAnotherLocale) {
 }
 
 TEST(Locale, FormatsThroughTheStoredValues) {
-  testing_support::ScopedPrefix prefix;
-  host::LocaleValues german;
+  support::testing::ScopedPrefix prefix;
+  host::win::LocaleValues german;
   german.decimal = ",";
   german.shortDate = "dd.MM.yyyy";
   german.shortTime = "HH:mm";
   german.timeFormat = "HH:mm:ss";
-  host::WriteLocaleValues(german);
+  host::win::WriteLocaleValues(german);
   SYSTEMTIME t;
   t.wYear = 2007;
   t.wMonth = 1;

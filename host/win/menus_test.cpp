@@ -171,7 +171,7 @@ struct PageWindow {
 class MenuTracking : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::UseVirtualClock(host::WallTime{} + std::chrono::hours(24 * 365 * 30));
+    host::win::UseVirtualClock(host::win::WallTime{} + std::chrono::hours(24 * 365 * 30));
     WNDCLASS wc;
     wc.lpfnWndProc = page.proc;
     wc.lpszClassName = "MenuPage";
@@ -197,7 +197,7 @@ class MenuTracking : public ::testing::Test {
     DestroyWindow(page.hwnd);
     UnregisterClass("MenuPage", nullptr);
     UnbindWndProc(page.proc);
-    host::UseRealClock();
+    host::win::UseRealClock();
   }
   void Run(host::win::MenuDriver driver) {
     host::win::SetMenuDriver(std::move(driver));

@@ -199,8 +199,8 @@ std::optional<WallTime> NextTimerDue(const Queue& self) {
 }  // namespace host::win
 
 using namespace host::win;
-using host::IsClockVirtual;
-using host::Now;
+using host::win::IsClockVirtual;
+using host::win::Now;
 
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (hwnd == HWND_BROADCAST) {

@@ -10,7 +10,7 @@
 #include "host/win/utf8.h"
 #include "platform/modal.h"
 
-namespace host {
+namespace host::win {
 
 namespace {
 
@@ -165,25 +165,25 @@ std::size_t ScriptedAnswerer::Unused() const {
   return queue_.size();
 }
 
-}  // namespace host
+}  // namespace host::win
 
 int MessageBox(HWND owner, std::u16string_view text, std::u16string_view caption, UINT type) {
-  host::ModalBox box;
-  box.kind = host::ModalKind::kMessageBox;
+  host::win::ModalBox box;
+  box.kind = host::win::ModalKind::kMessageBox;
   box.owner = owner;
   box.text = text;
   box.caption = caption;
   box.type = type;
-  return host::Run(box).button;
+  return host::win::Run(box).button;
 }
 
 std::u16string InputBox(std::u16string_view caption, std::u16string_view prompt,
                         std::u16string_view preset) {
-  host::ModalBox box;
-  box.kind = host::ModalKind::kInputBox;
+  host::win::ModalBox box;
+  box.kind = host::win::ModalKind::kInputBox;
   box.caption = caption;
   box.text = prompt;
   box.preset = preset;
-  host::ModalReply reply = host::Run(box);
+  host::win::ModalReply reply = host::win::Run(box);
   return reply.button == IDOK ? reply.text : std::u16string(preset);
 }

@@ -12,7 +12,7 @@
 
 #include "platform/types.h"
 
-namespace host {
+namespace host::win {
 
 enum class ModalKind { kMessageBox, kInputBox };
 
@@ -102,4 +102,4 @@ class ScopedModalScript {
   ModalAnswerer* previous_;
 };
 
-}  // namespace host
+}  // namespace host::win

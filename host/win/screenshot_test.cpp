@@ -175,7 +175,7 @@ HWND ShowTooltipOnSecondButton(HWND frame, HWND toolbar) {
 // Writes the desktop while an error box stands over the frame.
 bool ScreenshotUnderMessageBox(HWND frame, const std::string& path) {
   bool written = false;
-  host::ScopedModalScript script;
+  host::win::ScopedModalScript script;
   script->Reply(IDOK);
   host::win::SetModalBoxObserver([&](HWND) { written = host::win::WriteDesktopPng(path); });
   MessageBox(frame, u"internal error 202: saving margino", u"Fehler", MB_OK | MB_ICONERROR);
@@ -185,7 +185,7 @@ bool ScreenshotUnderMessageBox(HWND frame, const std::string& path) {
 
 TEST(Screenshot, WindowTreeWithEditToolbarTooltipAndMessageBox) {
   if (std::string why = UnpinnedFont(); !why.empty()) GTEST_SKIP() << why;
-  host::UseVirtualClock(host::WallTime{} + std::chrono::hours(24 * 365 * 30));
+  host::win::UseVirtualClock(host::win::WallTime{} + std::chrono::hours(24 * 365 * 30));
   host::win::InstallWindowedModalBoxes();
 
   HINSTANCE module = HandleFromValue<HINSTANCE>(0x7B000);
@@ -232,7 +232,7 @@ TEST(Screenshot, WindowTreeWithEditToolbarTooltipAndMessageBox) {
   UnregisterClass("ScreenshotFrame", nullptr);
   UnregisterStringTable(module);
   UnregisterIconTable(module);
-  host::UseRealClock();
+  host::win::UseRealClock();
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ bool LoadString(HINSTANCE module, UINT id, std::string* text, std::size_t maxCha
   if (m == t.byModule.end()) return false;
   auto e = m->second.find(id);
   if (e == m->second.end()) return false;
-  *text = host::Utf8ToAnsi(e->second);
+  *text = host::win::Utf8ToAnsi(e->second);
   if (text->size() > maxChars) text->resize(maxChars);
   return true;
 }

@@ -7,9 +7,9 @@
 #include "host/win/window_testing.h"
 
 using namespace host::win;
-using host::AdvanceClock;
-using host::Now;
-using host::WallTime;
+using host::win::AdvanceClock;
+using host::win::Now;
+using host::win::WallTime;
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
   auto self = CurrentQueue();

@@ -3,7 +3,7 @@
 
 #include "platform/text.h"
 
-namespace host {
+namespace host::win {
 
 namespace {
 
@@ -91,4 +91,4 @@ std::string Utf16ToUtf8(std::u16string_view s) {
 std::string AnsiToUtf8(std::string_view ansi) { return Utf16ToUtf8(AnsiToWide(ansi)); }
 std::string Utf8ToAnsi(std::string_view utf8) { return WideToAnsi(Utf8ToUtf16(utf8)); }
 
-}  // namespace host
+}  // namespace host::win

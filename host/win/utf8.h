@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace host {
+namespace host::win {
 
 // Malformed input becomes U+FFFD, never an error.
 std::u16string Utf8ToUtf16(std::string_view utf8);
@@ -14,4 +14,4 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 std::string AnsiToUtf8(std::string_view ansi);
 std::string Utf8ToAnsi(std::string_view utf8);
 
-}  // namespace host
+}  // namespace host::win

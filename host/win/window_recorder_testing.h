@@ -68,9 +68,9 @@ inline std::vector<UINT> Messages(const Recorder& r, HWND h = nullptr) {
 class VirtualClock : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::UseVirtualClock(host::WallTime{} + std::chrono::hours(24 * 365 * 30));
+    host::win::UseVirtualClock(host::win::WallTime{} + std::chrono::hours(24 * 365 * 30));
   }
-  void TearDown() override { host::UseRealClock(); }
+  void TearDown() override { host::win::UseRealClock(); }
 };
 
 }  // namespace host::win::testing

@@ -29,11 +29,11 @@ using host::win::testing::VirtualClock;
 // them out of the user's own.
 class PrefixEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { prefix_ = std::make_unique<testing_support::ScopedPrefix>(); }
+  void SetUp() override { prefix_ = std::make_unique<support::testing::ScopedPrefix>(); }
   void TearDown() override { prefix_.reset(); }
 
  private:
-  std::unique_ptr<testing_support::ScopedPrefix> prefix_;
+  std::unique_ptr<support::testing::ScopedPrefix> prefix_;
 };
 const auto* const kPrefixEnvironment = ::testing::AddGlobalTestEnvironment(new PrefixEnvironment);
 

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <string>
 
-namespace testing_support {
+namespace support::testing {
 
 enum class FaultMode {
   kTransient,   // call k fails; the calls after it work again
@@ -81,4 +81,4 @@ int RunFailingEachStep(FaultMode mode, Scenario&& scenario, int limit = 100000) 
   }
 }
 
-}  // namespace testing_support
+}  // namespace support::testing

@@ -9,9 +9,9 @@
 
 namespace {
 
-using testing_support::CallKind;
-using testing_support::FaultMode;
-using testing_support::FaultPlan;
+using support::testing::CallKind;
+using support::testing::FaultMode;
+using support::testing::FaultPlan;
 
 constexpr CallKind R = CallKind::kRead, W = CallKind::kWrite, O = CallKind::kOther;
 
@@ -42,10 +42,11 @@ TEST(FaultPlanTest, FailsTheCallsItsModeNames) {
 
 TEST(FaultPlanTest, TheLoopFailsEachStepOnceAndStopsAtACleanRun) {
   std::vector<int> failedAt;
-  const int runs = testing_support::RunFailingEachStep(FaultMode::kTransient, [&](FaultPlan& plan) {
-    for (int call = 1; call <= 5; ++call)
-      if (plan.Fail(CallKind::kOther)) failedAt.push_back(call);
-  });
+  const int runs =
+      support::testing::RunFailingEachStep(FaultMode::kTransient, [&](FaultPlan& plan) {
+        for (int call = 1; call <= 5; ++call)
+          if (plan.Fail(CallKind::kOther)) failedAt.push_back(call);
+      });
   EXPECT_EQ(runs, 5);
   EXPECT_EQ(failedAt, (std::vector<int>{1, 2, 3, 4, 5}));
 }
@@ -55,7 +56,7 @@ TEST(FaultPlanTest, AScenarioThatStopsAtItsFirstFailureStillMeetsEveryStep) {
   // the k-1 before it passed.
   int deepest = 0;
   const int runs =
-      testing_support::RunFailingEachStep(FaultMode::kPersistent, [&](FaultPlan& plan) {
+      support::testing::RunFailingEachStep(FaultMode::kPersistent, [&](FaultPlan& plan) {
         for (int call = 1; call <= 4; ++call) {
           if (plan.Fail(CallKind::kWrite)) return;
           deepest = std::max(deepest, call);

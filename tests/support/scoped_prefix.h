@@ -8,17 +8,17 @@
 #include "platform/registry.h"
 #include "tests/support/temp_dir.h"
 
-namespace testing_support {
+namespace support::testing {
 
 class ScopedPrefix {
  public:
   ScopedPrefix() {
-    host::UsePrefix(dir_.path());
+    host::registry::UsePrefix(dir_.path());
     documents_ = dir_ / "Documents";
-    host::MakeDirs(documents_);
-    host::SetDocumentsFolder(documents_);
+    host::registry::MakeDirs(documents_);
+    host::registry::SetDocumentsFolder(documents_);
   }
-  ~ScopedPrefix() { host::UsePrefix(outside_.path()); }
+  ~ScopedPrefix() { host::registry::UsePrefix(outside_.path()); }
   ScopedPrefix(const ScopedPrefix&) = delete;
   ScopedPrefix& operator=(const ScopedPrefix&) = delete;
 
@@ -33,4 +33,4 @@ class ScopedPrefix {
   std::string documents_;
 };
 
-}  // namespace testing_support
+}  // namespace support::testing

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace testing_support {
+namespace support::testing {
 
 class TempDir {
  public:
@@ -30,4 +30,4 @@ class TempDir {
   std::string path_;
 };
 
-}  // namespace testing_support
+}  // namespace support::testing

@@ -21,7 +21,7 @@ constexpr CLSID kBand = MakeGuid("{5A1C0B7E-2D43-4E6F-9A81-3C5D7E9F1B22}");
 std::atomic<int> gLive{0};
 
 void Log(const std::string& s) { host::browser::Transcript("  [test] " + s); }
-std::string U8(std::u16string_view s) { return host::Utf16ToUtf8(s); }
+std::string U8(std::u16string_view s) { return host::win::Utf16ToUtf8(s); }
 
 template <class Self>
 class Counted {
