@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/text/utf.h"
+
 namespace host::page {
 
 enum class Charset { Utf8, Windows1252, Utf16Le, Utf16Be };
@@ -18,8 +20,8 @@ const char16_t* CharsetName(Charset cs);
 // Maps a charset label; false when the label is unknown.
 bool CharsetFromLabel(std::string_view label, Charset* out);
 
-std::u16string Utf8ToUtf16(std::string_view s);
-std::string Utf16ToUtf8(std::u16string_view s);
-void AppendUtf8ToUtf16(std::string_view s, std::u16string& out);
+using text::AppendUtf8ToUtf16;
+using text::Utf16ToUtf8;
+using text::Utf8ToUtf16;
 
 }  // namespace host::page

@@ -36,13 +36,4 @@ TEST(CodePage, UnrepresentableCharactersBecomeTheDefaultCharacter) {
   EXPECT_EQ(WideToAnsi(u"\xD800z"), "?z");        // lone surrogate
 }
 
-TEST(Utf8, MalformedInputBecomesReplacementCharacters) {
-  EXPECT_EQ(host::win::Utf8ToUtf16("h\xC3\xA9"), u"hé");
-  EXPECT_EQ(host::win::Utf8ToUtf16("\xF0\x9F\x98\x80"), u"\U0001F600");
-  EXPECT_EQ(host::win::Utf8ToUtf16("a\xC3"), u"a\uFFFD");          // truncated
-  EXPECT_EQ(host::win::Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");  // overlong
-  EXPECT_EQ(host::win::Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");
-  EXPECT_EQ(host::win::Utf16ToUtf8(u"\U0001F600\xDC00"), "\xF0\x9F\x98\x80\xEF\xBF\xBD");
-}
-
 }  // namespace
