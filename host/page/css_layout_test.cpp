@@ -118,6 +118,29 @@ TEST(Painting, RuleReplacementRepaintsMatchingElements) {
   EXPECT_FALSE(p.PaintToPng("/nonexistent-dir/x.png"));
 }
 
+// A mark cut in three by a bold word is one band: the blanks between its
+// pieces are painted with the piece whose element holds them.
+TEST(Painting, BlanksInsideAMarkCarryItsBackground) {
+  Page p = Page::Load(
+      "<body><p>The <span id=a class=M>quick </span><b><span id=b class=M>brown</span></b>"
+      "<span id=c class=M> fox</span> jumps</p>",
+      u"file:///p.html");
+  p.SetViewport(600, 200);
+  p.document()->createStyleSheet(u"", -1)->addRule(u".M", u"background-color: #FFFF66", -1);
+  auto rectOf = [&](const std::u16string& id) {
+    return p.document3()->getElementById(id).Query<IHTMLElement2>()->getBoundingClientRect();
+  };
+  CairoPainter painter(600, 200);
+  p.Paint(painter);
+  ComPtr<IHTMLRect> a = rectOf(u"a"), c = rectOf(u"c");
+  ASSERT_LT(a->get_left(), c->get_right());
+  for (LONG x = a->get_left(); x < c->get_right(); ++x)
+    ASSERT_EQ(painter.PixelAt(x, a->get_top() + 1), 0xFFFF66u) << "x " << x;
+  // The blanks outside the mark stay unpainted.
+  EXPECT_EQ(painter.PixelAt(a->get_left() - 2, a->get_top() + 1), 0xFFFFFFu);
+  EXPECT_EQ(painter.PixelAt(c->get_right() + 1, a->get_top() + 1), 0xFFFFFFu);
+}
+
 TEST(Layout, InlineSplitOverLinesIsTheUnionOfItsPieces) {
   std::string words;
   for (int i = 0; i < 40; ++i) words += "word" + std::to_string(i) + " ";

@@ -69,6 +69,7 @@ class Layout::Flow {
   std::vector<std::size_t> line_;  // fragments on the current line
   double lineX_ = 0;
   bool pendingSpace_ = false;
+  std::uint32_t spaceStyle_ = 0;  // the style of the element the pending space stands in
   // Ascent and descent per style entry, asked of the fonts once.
   std::vector<std::pair<double, double>> metrics_;
 };
@@ -180,6 +181,7 @@ void Layout::Flow::FlowText(Node* n) {
     }
     if (!pre && IsSpace(d[i])) {
       pendingSpace_ = true;
+      spaceStyle_ = style;
       ++i;
       continue;
     }
@@ -204,11 +206,17 @@ void Layout::Flow::Place(Node* t, std::uint32_t from, std::uint32_t to, const st
     space = 0;
   }
   auto& fragments = out_.fragments_;
-  // The space between two words of one element belongs to the first, so
-  // that backgrounds and lines run on under it.
-  if (space > 0 && fragments[line_.back()].style == style) fragments[line_.back()].width += space;
+  // The space between two words is painted with the element it stands in,
+  // so that a background or a line runs on under it.
+  double lead = 0;
+  if (space > 0) {
+    if (fragments[line_.back()].style == spaceStyle_)
+      fragments[line_.back()].width += space;
+    else if (style == spaceStyle_)
+      lead = space;
+  }
   lineX_ += space;
-  fragments.push_back({lineX_, 0, w, 0, 0, style, t, from, to});
+  fragments.push_back({lineX_, 0, w, 0, 0, style, t, from, to, lead});
   line_.push_back(fragments.size() - 1);
   lineX_ += w;
   pendingSpace_ = false;
@@ -265,7 +273,7 @@ void Layout::Flow::UniteBoxes() {
   }
   for (const Fragment& f : out_.fragments_)
     Unite(f.node->parent(),
-          Rect{static_cast<int>(std::floor(f.x)), static_cast<int>(std::floor(f.top)),
+          Rect{static_cast<int>(std::floor(f.x - f.lead)), static_cast<int>(std::floor(f.top)),
                static_cast<int>(std::ceil(f.x + f.width)),
                static_cast<int>(std::ceil(f.top + f.height))});
   for (const Block& b : out_.blocks_) {
@@ -334,7 +342,7 @@ void Layout::Paint(Painter& p, int scrollX, int scrollY, int viewWidth, int view
     const ComputedStyle& s = styles_[f.style];
     FontSpec font = FontOf(s);
     double x = f.x - scrollX, y = f.top - scrollY, base = f.baseline - scrollY;
-    p.FillRect(x, y, f.width, f.height, s.background);
+    p.FillRect(x - f.lead, y, f.width + f.lead, f.height, s.background);
     // The selected part of the piece, in its characters.
     std::size_t a = 0, b = 0;
     if (selEnd > selStart) {
@@ -352,18 +360,16 @@ void Layout::Paint(Painter& p, int scrollX, int scrollY, int viewWidth, int view
     p.DrawText(x, base, text, font, s.color);
     if (b > a) p.DrawText(ax, base, text.substr(a, b - a), font, kSelectedText);
     double thick = std::max(1.0, s.fontSize / 14);
+    const double lx = x - f.lead, rx = x + f.width;  // lines run under a leading space too
     if (s.decoration & kUnderline)
-      p.DrawLine(x, base + thick + 1, x + f.width, base + thick + 1, thick, s.color,
-                 BorderStyle::Solid);
+      p.DrawLine(lx, base + thick + 1, rx, base + thick + 1, thick, s.color, BorderStyle::Solid);
     if (s.decoration & kLineThrough)
-      p.DrawLine(x, base - s.fontSize / 3, x + f.width, base - s.fontSize / 3, thick, s.color,
+      p.DrawLine(lx, base - s.fontSize / 3, rx, base - s.fontSize / 3, thick, s.color,
                  BorderStyle::Solid);
-    if (s.decoration & kOverline)
-      p.DrawLine(x, y, x + f.width, y, thick, s.color, BorderStyle::Solid);
+    if (s.decoration & kOverline) p.DrawLine(lx, y, rx, y, thick, s.color, BorderStyle::Solid);
     if (s.borderBottomStyle != BorderStyle::None && s.borderBottomWidth > 0) {
       double by = y + f.height + s.borderBottomWidth / 2;
-      p.DrawLine(x, by, x + f.width, by, s.borderBottomWidth, s.borderBottomColor,
-                 s.borderBottomStyle);
+      p.DrawLine(lx, by, rx, by, s.borderBottomWidth, s.borderBottomColor, s.borderBottomStyle);
     }
   }
 }

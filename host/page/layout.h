@@ -35,6 +35,9 @@ class Layout {
     std::uint32_t style;
     Node* node;              // text node
     std::uint32_t from, to;  // offsets in the node's data
+    // A collapsed space just before the piece that belongs to the piece's
+    // element: its background and lines run under it, no text is drawn there.
+    double lead = 0;
   };
   struct Block {
     const Node* node;
