@@ -113,12 +113,16 @@ class Session : public MenuSession {
  public:
   Session(HMENU root, HWND owner, bool notify) : owner_(owner), notify_(notify) {
     open_.push_back(root);
+    highlighted_.push_back(-1);
   }
 
   bool Highlight(std::u16string_view text) override {
     int pos;
     Item item;
     if (!Find(text, &pos, &item)) return false;
+    // The platform tells of a highlight only when it moves to another item.
+    if (highlighted_.back() == pos) return true;
+    highlighted_.back() = pos;
     if (notify_)
       SendMessage(owner_, WM_MENUSELECT,
                   MAKEWPARAM(static_cast<WORD>(item.sub ? static_cast<UINT>(pos) : item.id),
@@ -133,6 +137,7 @@ class Session : public MenuSession {
     if (!Find(text, &pos, &item) || !item.sub || !IsMenu(item.sub)) return false;
     Highlight(text);
     open_.push_back(item.sub);
+    highlighted_.push_back(-1);
     if (notify_)
       SendMessage(owner_, WM_INITMENUPOPUP, HandleValue(item.sub),
                   MAKELPARAM(static_cast<WORD>(pos), 0));
@@ -168,15 +173,15 @@ class Session : public MenuSession {
     return closed_ ? std::vector<std::u16string>{} : Texts(open_.back());
   }
 
-  // Closes every open menu, innermost first.
+  // Closes every open menu, innermost first, then tells that the menu is
+  // gone (WM_MENUSELECT with 0xFFFF and no menu), as the platform does.
   void Close() {
     if (closed_) return;
     closed_ = true;
     if (!notify_) return;
-    for (std::size_t i = open_.size(); i-- > 1;)
+    for (std::size_t i = open_.size(); i-- > 0;)
       SendMessage(owner_, WM_UNINITMENUPOPUP, HandleValue(open_[i]), 0);
     SendMessage(owner_, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
-    SendMessage(owner_, WM_UNINITMENUPOPUP, HandleValue(open_[0]), 0);
   }
 
   UINT chosen() const { return chosen_; }
@@ -202,6 +207,8 @@ class Session : public MenuSession {
   HWND owner_;
   bool notify_;
   std::vector<HMENU> open_;
+  // The position highlighted in each open menu; -1 for none.
+  std::vector<int> highlighted_;
   UINT chosen_ = 0;
   bool closed_ = false;
 };
@@ -433,6 +440,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, const REC
   bool notify = !(flags & TPM_NONOTIFY);
   if (notify) {
     SendMessage(owner, WM_ENTERMENULOOP, TRUE, 0);
+    SendMessage(owner, WM_INITMENU, HandleValue(menu), 0);
     SendMessage(owner, WM_INITMENUPOPUP, HandleValue(menu), 0);
   }
   MenuRecord record;

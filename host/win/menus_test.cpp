@@ -122,9 +122,9 @@ struct PageWindow {
 
   static LRESULT Proc(void* self, HWND h, UINT msg, WPARAM w, LPARAM l) {
     auto* p = static_cast<PageWindow*>(self);
-    static const UINT kLogged[] = {WM_INITMENUPOPUP, WM_MENUSELECT, WM_UNINITMENUPOPUP,
-                                   WM_NCHITTEST,     WM_COMMAND,    WM_ENTERMENULOOP,
-                                   WM_EXITMENULOOP};
+    static const UINT kLogged[] = {WM_INITMENU,        WM_INITMENUPOPUP, WM_MENUSELECT,
+                                   WM_UNINITMENUPOPUP, WM_NCHITTEST,     WM_COMMAND,
+                                   WM_ENTERMENULOOP,   WM_EXITMENULOOP};
     if (std::find(std::begin(kLogged), std::end(kLogged), msg) != std::end(kLogged))
       p->messages.push_back({h, msg, w});
     switch (msg) {
@@ -214,6 +214,8 @@ TEST_F(MenuTracking, ChosenItemArrivesAfterTheMenuHasClosed) {
     EXPECT_EQ(s.Items(), (std::vector<std::u16string>{u"Textmark", u"Note", u"-", u"Encoding",
                                                       u"Delete annotation"}));
     EXPECT_TRUE(s.Highlight(u"Note"));
+    EXPECT_TRUE(s.Highlight(u"Textmark"));
+    // Choosing the highlighted item moves no highlight: no second WM_MENUSELECT.
     EXPECT_TRUE(s.Choose(u"Textmark"));
     EXPECT_FALSE(s.Highlight(u"Note"));  // closed
   });
@@ -221,11 +223,12 @@ TEST_F(MenuTracking, ChosenItemArrivesAfterTheMenuHasClosed) {
   EXPECT_TRUE(MatchesSequence(page.messages,
                               {
                                   {"enter", h, WM_ENTERMENULOOP},
+                                  {"init", h, WM_INITMENU, HandleValue(menu)},
                                   {"init the menu", h, WM_INITMENUPOPUP, HandleValue(menu)},
                                   {"highlight Note", h, WM_MENUSELECT, Select(1982, MF_HILITE)},
                                   {"highlight Textmark", h, WM_MENUSELECT, Select(1981, MF_HILITE)},
-                                  {"closed", h, WM_MENUSELECT, Select(0, 0xFFFF)},
                                   {"uninit", h, WM_UNINITMENUPOPUP, HandleValue(menu)},
+                                  {"closed", h, WM_MENUSELECT, Select(0, 0xFFFF)},
                                   {"exit", h, WM_EXITMENULOOP},
                                   {"command", h, WM_COMMAND, 1981},
                               }));
@@ -246,13 +249,14 @@ TEST_F(MenuTracking, SubmenuOpensWithItsOwnInitAndEachCloses) {
   EXPECT_TRUE(MatchesSequence(
       page.messages, {
                          {"enter", h, WM_ENTERMENULOOP},
+                         {"init", h, WM_INITMENU, HandleValue(menu)},
                          {"init the menu", h, WM_INITMENUPOPUP, HandleValue(menu)},
                          {"highlight Encoding", h, WM_MENUSELECT, Select(3, MF_HILITE | MF_POPUP)},
                          {"init the submenu", h, WM_INITMENUPOPUP, HandleValue(sub)},
                          {"highlight Encoding A", h, WM_MENUSELECT, Select(2001, MF_HILITE)},
                          {"uninit the submenu", h, WM_UNINITMENUPOPUP, HandleValue(sub)},
-                         {"closed", h, WM_MENUSELECT, Select(0, 0xFFFF)},
                          {"uninit the menu", h, WM_UNINITMENUPOPUP, HandleValue(menu)},
+                         {"closed", h, WM_MENUSELECT, Select(0, 0xFFFF)},
                          {"exit", h, WM_EXITMENULOOP},
                          {"command", h, WM_COMMAND, 2001},
                      }));
