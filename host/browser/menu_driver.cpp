@@ -11,9 +11,15 @@
 namespace host::browser {
 namespace {
 
+// The items of the innermost menu, a grayed one marked as such.
 std::string ItemList(host::win::MenuSession& m) {
+  const std::vector<std::u16string> texts = m.Items();
+  const std::vector<bool> grayed = m.Grayed();
   std::string items;
-  for (auto& i : m.Items()) items += (items.empty() ? "" : " | ") + Utf8(i);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    items += (items.empty() ? "" : " | ") + Utf8(texts[i]);
+    if (i < grayed.size() && grayed[i]) items += " (grayed)";
+  }
   return items;
 }
 

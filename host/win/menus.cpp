@@ -173,6 +173,14 @@ class Session : public MenuSession {
     return closed_ ? std::vector<std::u16string>{} : Texts(open_.back());
   }
 
+  std::vector<bool> Grayed() const override {
+    std::vector<bool> out;
+    std::lock_guard lock(M().mutex);
+    if (Menu* m = closed_ ? nullptr : FindMenu(open_.back()))
+      for (auto& it : m->items) out.push_back((it.state & (MF_GRAYED | MF_DISABLED)) != 0);
+    return out;
+  }
+
   // Closes every open menu, innermost first, then tells that the menu is
   // gone (WM_MENUSELECT with 0xFFFF and no menu), as the platform does.
   void Close() {

@@ -213,6 +213,7 @@ TEST_F(MenuTracking, ChosenItemArrivesAfterTheMenuHasClosed) {
   Run([](host::win::MenuSession& s) {
     EXPECT_EQ(s.Items(), (std::vector<std::u16string>{u"Textmark", u"Note", u"-", u"Encoding",
                                                       u"Delete annotation"}));
+    EXPECT_EQ(s.Grayed(), (std::vector<bool>{false, false, false, false, true}));
     EXPECT_TRUE(s.Highlight(u"Note"));
     EXPECT_TRUE(s.Highlight(u"Textmark"));
     // Choosing the highlighted item moves no highlight: no second WM_MENUSELECT.
