@@ -297,7 +297,8 @@ TEST_F(PageMenuInBrowser, AChoiceIsDroppedWhenThePointerLeftTheMenuOrTheBrowserI
          m.Highlight(u"Textmark");
          POINT p{};
          GetCursorPos(&p);
-         m.MoveMouse(p.x + 5, p.y + 5);
+         // Above the click: the menu opens below it.
+         m.MoveMouse(p.x, p.y - 15);
        },
        false, 0},
       {"another window in front", [](MenuSession& m) { m.Choose(u"Textmark"); }, true, 0},

@@ -300,4 +300,46 @@ TEST_F(MenuTracking, GrayedItemCannotBeChosenAndNoDriverIsUnexpected) {
   EXPECT_EQ(std::count(page.log.begin(), page.log.end(), "command 1982"), 0);
 }
 
+TEST_F(MenuTracking, AnOpenMenuShowsAtThePointAsAWindowThatNeverTakesTheActivation) {
+  SetForegroundWindow(page.hwnd);
+  HWND menuWindow = nullptr, submenuWindow = nullptr;
+  RECT menuRect{}, submenuRect{};
+  std::string menuClass, submenuClass;
+  host::win::SetMenuDriver([&](host::win::MenuSession& s) {
+    menuWindow = WindowFromPoint(POINT{155, 155});
+    menuClass = GetClassName(menuWindow);
+    GetWindowRect(menuWindow, &menuRect);
+    s.Open(u"Encoding");
+    submenuWindow = WindowFromPoint(POINT{menuRect.right + 5, menuRect.top + 65});
+    submenuClass = GetClassName(submenuWindow);
+    GetWindowRect(submenuWindow, &submenuRect);
+    EXPECT_EQ(GetForegroundWindow(), page.hwnd);
+    s.Cancel();
+  });
+  ASSERT_TRUE(TrackPopupMenu(menu, 0, 150, 150, 0, page.hwnd, nullptr));
+  EXPECT_EQ(menuClass, "#32768");
+  EXPECT_EQ(menuRect.left, 150);
+  EXPECT_EQ(menuRect.top, 150);
+  // Four lines and a separator.
+  EXPECT_EQ(menuRect.bottom - menuRect.top, 4 * 20 + 8 + 2);
+  EXPECT_EQ(submenuClass, "#32768");
+  EXPECT_NE(submenuWindow, menuWindow);
+  EXPECT_LT(submenuRect.left, menuRect.right) << "beside its item, overlapping the frame";
+  EXPECT_FALSE(IsWindow(menuWindow)) << "gone with the menu";
+  EXPECT_FALSE(IsWindow(submenuWindow));
+  // Near the screen's corner the menu opens up and to the left of the point.
+  const int right = GetSystemMetrics(SM_CXSCREEN) - 1, bottom = GetSystemMetrics(SM_CYSCREEN) - 1;
+  host::win::SetMenuDriver([&](host::win::MenuSession& s) {
+    menuWindow = WindowFromPoint(POINT{right - 5, bottom - 5});
+    menuClass = GetClassName(menuWindow);
+    GetWindowRect(menuWindow, &menuRect);
+    s.Cancel();
+  });
+  menuClass.clear();
+  ASSERT_TRUE(TrackPopupMenu(menu, 0, right, bottom, 0, page.hwnd, nullptr));
+  EXPECT_EQ(menuClass, "#32768");
+  EXPECT_EQ(menuRect.bottom, bottom);
+  EXPECT_EQ(menuRect.right, right);
+}
+
 }  // namespace
