@@ -138,6 +138,7 @@ void TMarker::releaseModel() {
     if (ts.hoverTimer) KillTimer(nullptr, ts.hoverTimer);
     ts.hoverTimer = 0;
     ts.hoverDoc = nullptr;
+    ts.hoverMarker = nullptr;
     ts.hoverElement = nullptr;
   }
   if (currentDoc && currentDoc->popup) currentDoc->popup->close();
