@@ -24,8 +24,6 @@ class THooker final : public IUnknown {
   // window's chain until the window goes, but only passes messages on.
   void markerGone() { marker = nullptr; }
 
-  HWND hookedWindow() const { return window; }
-
  private:
   THooker(TMarker* marker, HWND window);
   ~THooker() = default;
