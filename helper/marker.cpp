@@ -92,6 +92,7 @@ TMarker::~TMarker() {
   // Released without SetSite(null): no hook may stay bound to a freed marker.
   detach();
   for (TUnloadConnector* c : connectors_) c->markerGone();
+  letGoOfDocumentHook();
   releaseModel();
   if (noteFont) DeleteObject(reinterpret_cast<HGDIOBJ>(noteFont));
   OleUninitialize();
@@ -137,6 +138,7 @@ void TMarker::releaseModel() {
     if (ts.hoverTimer) KillTimer(nullptr, ts.hoverTimer);
     ts.hoverTimer = 0;
     ts.hoverDoc = nullptr;
+    ts.hoverMarker = nullptr;
     ts.hoverElement = nullptr;
   }
   if (currentDoc && currentDoc->popup) currentDoc->popup->close();
@@ -162,8 +164,13 @@ void TMarker::initSiteState() {
   eventsCookie = 0;
   frameWindow_ = documentWindow = toolbarWindow = toolbarOwnerWindow_ = barWnd_ = nullptr;
   frameWndProc = frameStub = toolbarOwnerWndProc = toolbarOwnerStub = nullptr;
-  menuDepth = 0;
-  rightClickElement = nullptr;
+  letGoOfDocumentHook();
+  pageMenu_.reset();
+}
+
+void TMarker::letGoOfDocumentHook() {
+  if (documentHook) documentHook->markerGone();
+  documentHook = nullptr;
 }
 
 HRESULT TMarker::SetSite(IUnknown* newSite) {
@@ -355,7 +362,7 @@ void TMarker::hookDocumentWindow(IDispatch* browser) {
   } catch (...) {
     ShowErrorBox(u"error 2a");
   }
-  // The page window's hook (its context menu) is made here once it exists.
+  if (IsWindow(documentWindow)) documentHook = THooker::Create(this, documentWindow);
 }
 
 void TMarker::firstDocumentSetup() {

@@ -10,6 +10,8 @@
 
 #include "bar/barutil.h"
 #include "helper/hook_relay.h"
+#include "helper/hooker.h"
+#include "helper/page_menu.h"
 #include "marking/marking_side.h"
 #include "model/my_doc.h"
 #include "platform/browser.h"
@@ -92,7 +94,7 @@ class TMarker final : public ISubclassClient,
   // The browser's top-level frame window, hooked by the marker.
   HWND frameWindow() const { return frameWindow_; }
   // A context menu of the marker's is open (nested UI runs).
-  bool menuOpen() const { return menuDepth != 0; }
+  bool menuOpen() const { return pageMenu_.open(); }
   // The browser is closing: its pages' events are going anyway.
   bool browserQuitting() const { return browserQuitting_; }
   // Which of the toolbar's pens are down.
@@ -103,7 +105,11 @@ class TMarker final : public ISubclassClient,
   void applyStyles(IHTMLDocument2* document) const;
   // The element the page's context menu was opened on.
   void setRightClickElement(ComPtr<IHTMLElement> element) {
-    rightClickElement = std::move(element);
+    pageMenu_.setRightClickElement(std::move(element));
+  }
+  // A menu message of the page window, handed on by its hook.
+  void pageMenuMessage(UINT msg, WPARAM param, LPARAM lParam) {
+    pageMenu_.message(msg, param, lParam);
   }
 
  private:
@@ -116,6 +122,8 @@ class TMarker final : public ISubclassClient,
   // The model goes (a new site, or the marker's end): the pages it serves
   // leave its care and nothing points at it any more.
   void releaseModel();
+  // The page window's hook no longer reaches this marker.
+  void letGoOfDocumentHook();
   void onNavigateComplete(IDispatch* browser);
   void onDocumentComplete(IDispatch* browser);
   void hookDocumentWindow(IDispatch* browser);
@@ -164,8 +172,8 @@ class TMarker final : public ISubclassClient,
   bool markerPen_ = false;
   bool notePen_ = false;
   bool bothPens_ = false;
-  int menuDepth = 0;
-  ComPtr<IHTMLElement> rightClickElement;
+  PageMenu pageMenu_{*this, [this] { return frameWindow_; }};
+  ComPtr<THooker> documentHook;
 
   std::atomic<ULONG> refs_{0};
   std::vector<TUnloadConnector*> connectors_;  // not owned

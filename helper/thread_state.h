@@ -8,6 +8,7 @@
 #include "platform/window.h"
 
 class myDoc;
+class TMarker;
 
 struct ThreadState {
   std::int32_t languageBase = 20000;  // as the last settings reload read it
@@ -16,6 +17,7 @@ struct ThreadState {
   UINT_PTR hoverTimer = 0;
   ComPtr<IHTMLElement> hoverElement;
   myDoc* hoverDoc = nullptr;
+  TMarker* hoverMarker = nullptr;  // the marker whose model hoverDoc is
 };
 
 // This thread's state.

@@ -18,7 +18,7 @@ namespace {
 void hoverTimerProc(HWND, UINT, UINT_PTR, DWORD) {
   ThreadState& ts = CurrentThreadState();
   if (ts.hoverTimer == 0) return;
-  TMarker* marker = ts.hoverDoc ? static_cast<TMarker*>(ts.hoverDoc->marker) : nullptr;
+  TMarker* marker = ts.hoverDoc ? ts.hoverMarker : nullptr;
   if (marker && marker->menuOpen()) return;
   KillTimer(nullptr, ts.hoverTimer);
   ts.hoverTimer = 0;
@@ -31,6 +31,7 @@ void hoverTimerProc(HWND, UINT, UINT_PTR, DWORD) {
       showNoteAt(*ts.hoverDoc, ts.hoverElement.Get());
   }
   ts.hoverDoc = nullptr;
+  ts.hoverMarker = nullptr;
   ts.hoverElement = nullptr;
 }
 
@@ -228,6 +229,7 @@ void TUnloadConnector::onMouseOver(IHTMLEventObj* event) {
   if (ts.hoverTimer) KillTimer(nullptr, ts.hoverTimer);
   ts.hoverElement = note;
   ts.hoverDoc = marker_->document();
+  ts.hoverMarker = marker_;
   ts.hoverTimer = SetTimer(nullptr, 0, 500, hoverTimerProc);
 }
 

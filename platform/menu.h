@@ -74,9 +74,11 @@ std::string GetMenuString(HMENU menu, UINT item, UINT flags);
 
 inline constexpr UINT TPM_LEFTALIGN = 0x0000, TPM_RIGHTBUTTON = 0x0002, TPM_NONOTIFY = 0x0080,
                       TPM_RETURNCMD = 0x0100;
-// Runs the menu as a nested modal loop with `owner` receiving WM_INITMENUPOPUP
-// (again for each submenu opened), WM_MENUSELECT, WM_UNINITMENUPOPUP as each
-// closes, then WM_COMMAND for the item chosen (posted), unless TPM_RETURNCMD
-// asks for the command as the answer instead.
+// Runs the menu as a nested modal loop with `owner` receiving WM_ENTERMENULOOP,
+// WM_INITMENU, WM_INITMENUPOPUP (again for each submenu opened), WM_MENUSELECT
+// whenever the highlight moves to another item, WM_UNINITMENUPOPUP as each
+// menu closes (innermost first), WM_MENUSELECT with 0xFFFF and no menu,
+// WM_EXITMENULOOP, then WM_COMMAND for the item chosen (posted), unless
+// TPM_RETURNCMD asks for the command as the answer instead.
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
                     const RECT* rect);

@@ -1,6 +1,8 @@
 // The handlers the command table names, by the file that holds them.
 #pragma once
 
+#include <string>
+
 #include "host/browser/command_arguments.h"
 
 namespace host::browser {
@@ -57,6 +59,8 @@ void DumpFileCommand(ScriptedSession& s, const Arguments& a);
 void DumpRegCommand(ScriptedSession& s, const Arguments& a);
 void DumpWindowsCommand(ScriptedSession& s, const Arguments& a);
 void ScreenshotCommand(ScriptedSession& s, const Arguments& a);
+// The desktop as a PNG file (also while a menu is open), told on the transcript.
+void TakeScreenshot(ScriptedSession& s, const std::string& file);
 void HelpCommand(ScriptedSession& s, const Arguments& a);
 
 }  // namespace host::browser

@@ -103,14 +103,16 @@ void DumpWindowsCommand(ScriptedSession& s, const Arguments&) {
     if (!w->closed()) DumpWindows(w->frameWindow(), 0);
 }
 
-void ScreenshotCommand(ScriptedSession& s, const Arguments& a) {
+void TakeScreenshot(ScriptedSession& s, const std::string& file) {
   host::win::PaintAll();
   // Relative to where the session started: the system may change the current folder.
-  const std::string path = s.setup().Expand(a[1]);
+  const std::string path = s.setup().Expand(file);
   std::string png = fs::path(path).is_absolute() ? path : (fs::path(s.startDir()) / path).string();
-  if (!host::win::WriteDesktopPng(png)) throw Failure("cannot write " + a[1]);
-  Transcript("screenshot " + a[1]);
+  if (!host::win::WriteDesktopPng(png)) throw Failure("cannot write " + file);
+  Transcript("screenshot " + file);
 }
+
+void ScreenshotCommand(ScriptedSession& s, const Arguments& a) { TakeScreenshot(s, a[1]); }
 
 void HelpCommand(ScriptedSession&, const Arguments&) {
   for (const std::string& line : CommandHelp()) Transcript(line);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/browser/command_handlers.h"
 #include "host/browser/scripted_session.h"
 #include "host/browser/transcript.h"
 #include "host/win/window_testing.h"
@@ -11,9 +12,15 @@
 namespace host::browser {
 namespace {
 
+// The items of the innermost menu, a grayed one marked as such.
 std::string ItemList(host::win::MenuSession& m) {
+  const std::vector<std::u16string> texts = m.Items();
+  const std::vector<bool> grayed = m.Grayed();
   std::string items;
-  for (auto& i : m.Items()) items += (items.empty() ? "" : " | ") + Utf8(i);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    items += (items.empty() ? "" : " | ") + Utf8(texts[i]);
+    if (i < grayed.size() && grayed[i]) items += " (grayed)";
+  }
   return items;
 }
 
@@ -45,14 +52,30 @@ bool Step(host::win::MenuSession& m, const std::string& item) {
 }  // namespace
 
 void InstallMenuDriver(ScriptedSession& session) {
-  // An item by its text; a bare `none` closes the menu without a choice.
-  std::vector<std::string> steps;
-  for (const auto& t : session.TakeMenuLines())
-    steps.push_back(t[1].quoted ? t[1].text : (t[1].text == "none" ? "" : t[1].text));
-  host::win::SetMenuDriver([steps](host::win::MenuSession& m) {
+  // An item by its text; a bare `none` closes the menu without a choice;
+  // `screenshot PNG` photographs the desktop with the menu open.
+  struct Line {
+    std::string item;
+    std::string screenshot;
+  };
+  std::vector<Line> steps;
+  for (const auto& t : session.TakeMenuLines()) {
+    if (t.size() == 3)
+      steps.push_back({.item = "", .screenshot = t[2].text});
+    else
+      steps.push_back({.item = t[1].quoted ? t[1].text : (t[1].text == "none" ? "" : t[1].text),
+                       .screenshot = ""});
+  }
+  ScriptedSession* s = &session;
+  host::win::SetMenuDriver([steps, s](host::win::MenuSession& m) {
     Transcript("menu: " + ItemList(m));
-    for (const std::string& item : steps)
-      if (!Step(m, item)) return;
+    for (const Line& line : steps) {
+      if (!line.screenshot.empty()) {
+        TakeScreenshot(*s, line.screenshot);
+        continue;
+      }
+      if (!Step(m, line.item)) return;
+    }
     m.Cancel();
   });
 }

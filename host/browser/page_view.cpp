@@ -427,16 +427,18 @@ void PageView::OnMouseMove(POINT pt, WPARAM keys) {
   page::Node* n = TargetAt(pt);
   if (n == hover_.get()) return;
   if (hover_) {
+    // The node left may be out of the page by now (an edit removed it): this
+    // reference keeps it alive until its event has been handled.
+    page::NodeRef left = std::exchange(hover_, page::NodeRef(n));
     page::EventInit e;
     POINT screen = pt;
     ClientToScreen(hwnd_, &screen);
     e.type = u"mouseout";
-    e.target = hover_.get();
+    e.target = left.get();
     e.screenX = screen.x;
     e.screenY = screen.y;
     e.clientX = pt.x;
     e.clientY = pt.y;
-    hover_ = page::NodeRef(n);
     ComPtr<BrowserDocument> keep = browser_->document();
     keep->page().FireEvent(e);
   } else {

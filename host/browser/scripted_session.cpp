@@ -92,7 +92,9 @@ std::vector<std::vector<Token>> ScriptedSession::TakeMenuLines() {
       continue;
     }
     if (t[0].text != "menu" || t[0].quoted) break;
-    if (t.size() != 2) throw ScriptError("menu needs an item or none");
+    const bool screenshot = t.size() == 3 && !t[1].quoted && t[1].text == "screenshot";
+    if (t.size() != 2 && !screenshot)
+      throw ScriptError("menu needs an item, none or screenshot PNG");
     ++index_;
     r.push_back(std::move(t));
   }

@@ -52,7 +52,8 @@ constexpr CommandSpec kCommands[] = {
      ClickCommand},
     {"move", "\"TEXT\"|X Y [in URL]", 1, MoveCommand},
     {"drag", "\"TEXT\"|X1 Y1 X2 Y2 [alt] [ctrl] [shift] [nth N] [in URL]", 1, DragCommand},
-    {"menu", "\"ITEM\"|none (right after a right click or a toolbar button)", 0, MenuCommand},
+    {"menu", "\"ITEM\"|none|screenshot PNG (right after a right click or a toolbar button)", 0,
+     MenuCommand},
     {"wait", "MS", 1, WaitCommand},
     // The browser's toolbar and bars.
     {"toolbar", "\"LABEL\" [dropdown]", 1, ToolbarCommand},

@@ -136,7 +136,7 @@ TEST(SessionScript, WrongWordsAndNumbers) {
       {open + "click \"quick\" nth x\n", 2, "error in line 2: a number was expected"},
       {open + "scroll x\n", 2, "error in line 2: a number was expected"},
       {open + "click \"quick\" right\nmenu \"Copy\" now\n", 2,
-       "error in line 2: menu needs an item or none"},
+       "error in line 2: menu needs an item, none or screenshot PNG"},
   };
   for (const Case& c : cases) Check(c);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "host/win/menu_window.h"
 #include "host/win/window_system.h"
 #include "host/win/window_testing.h"
 #include "platform/menu.h"
@@ -109,16 +110,36 @@ std::vector<std::u16string> Texts(HMENU h) {
   return out;
 }
 
+// What the menu's window shows of its items.
+std::vector<MenuLine> Lines(HMENU h) {
+  std::lock_guard lock(M().mutex);
+  std::vector<MenuLine> out;
+  if (Menu* m = FindMenu(h))
+    for (auto& it : m->items)
+      out.push_back({.text = AnsiToWide(StripPrefix(it.text)),
+                     .separator = (it.type & MFT_SEPARATOR) != 0,
+                     .grayed = (it.state & (MF_GRAYED | MF_DISABLED)) != 0,
+                     .popup = it.sub != nullptr});
+  return out;
+}
+
 class Session : public MenuSession {
  public:
-  Session(HMENU root, HWND owner, bool notify) : owner_(owner), notify_(notify) {
+  // The menu shows at `at` once its owner has prepared it.
+  Session(HMENU root, HWND owner, bool notify, POINT at) : owner_(owner), notify_(notify) {
     open_.push_back(root);
+    highlighted_.push_back(-1);
+    windows_.push_back(ShowMenuWindow(Lines(root), at));
   }
 
   bool Highlight(std::u16string_view text) override {
     int pos;
     Item item;
     if (!Find(text, &pos, &item)) return false;
+    // The platform tells of a highlight only when it moves to another item.
+    if (highlighted_.back() == pos) return true;
+    highlighted_.back() = pos;
+    HighlightMenuLine(windows_.back(), pos);
     if (notify_)
       SendMessage(owner_, WM_MENUSELECT,
                   MAKEWPARAM(static_cast<WORD>(item.sub ? static_cast<UINT>(pos) : item.id),
@@ -132,10 +153,13 @@ class Session : public MenuSession {
     Item item;
     if (!Find(text, &pos, &item) || !item.sub || !IsMenu(item.sub)) return false;
     Highlight(text);
+    const POINT corner = SubmenuCorner(windows_.back(), pos);
     open_.push_back(item.sub);
+    highlighted_.push_back(-1);
     if (notify_)
       SendMessage(owner_, WM_INITMENUPOPUP, HandleValue(item.sub),
                   MAKELPARAM(static_cast<WORD>(pos), 0));
+    windows_.push_back(ShowMenuWindow(Lines(item.sub), corner));
     return true;
   }
 
@@ -168,15 +192,24 @@ class Session : public MenuSession {
     return closed_ ? std::vector<std::u16string>{} : Texts(open_.back());
   }
 
-  // Closes every open menu, innermost first.
+  std::vector<bool> Grayed() const override {
+    std::vector<bool> out;
+    std::lock_guard lock(M().mutex);
+    if (Menu* m = closed_ ? nullptr : FindMenu(open_.back()))
+      for (auto& it : m->items) out.push_back((it.state & (MF_GRAYED | MF_DISABLED)) != 0);
+    return out;
+  }
+
+  // Closes every open menu, innermost first, then tells that the menu is
+  // gone (WM_MENUSELECT with 0xFFFF and no menu), as the platform does.
   void Close() {
     if (closed_) return;
     closed_ = true;
-    if (!notify_) return;
-    for (std::size_t i = open_.size(); i-- > 1;)
-      SendMessage(owner_, WM_UNINITMENUPOPUP, HandleValue(open_[i]), 0);
-    SendMessage(owner_, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
-    SendMessage(owner_, WM_UNINITMENUPOPUP, HandleValue(open_[0]), 0);
+    for (std::size_t i = open_.size(); i-- > 0;) {
+      if (IsWindow(windows_[i])) DestroyWindow(windows_[i]);
+      if (notify_) SendMessage(owner_, WM_UNINITMENUPOPUP, HandleValue(open_[i]), 0);
+    }
+    if (notify_) SendMessage(owner_, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
   }
 
   UINT chosen() const { return chosen_; }
@@ -202,6 +235,10 @@ class Session : public MenuSession {
   HWND owner_;
   bool notify_;
   std::vector<HMENU> open_;
+  // The position highlighted in each open menu; -1 for none.
+  std::vector<int> highlighted_;
+  // The window each open menu shows in.
+  std::vector<HWND> windows_;
   UINT chosen_ = 0;
   bool closed_ = false;
 };
@@ -421,7 +458,7 @@ std::string GetMenuString(HMENU menu, UINT item, UINT flags) {
   return it ? it->text : std::string();
 }
 
-BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, const RECT*) {
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
   if (!IsMenu(menu)) {
     SetError(ERROR_INVALID_MENU_HANDLE);
     return FALSE;
@@ -433,11 +470,12 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, const REC
   bool notify = !(flags & TPM_NONOTIFY);
   if (notify) {
     SendMessage(owner, WM_ENTERMENULOOP, TRUE, 0);
+    SendMessage(owner, WM_INITMENU, HandleValue(menu), 0);
     SendMessage(owner, WM_INITMENUPOPUP, HandleValue(menu), 0);
   }
   MenuRecord record;
   record.items = Texts(menu);
-  Session session(menu, owner, notify);
+  Session session(menu, owner, notify, POINT{x, y});
   MenuDriver driver = tDriver;
   if (driver)
     driver(session);

@@ -122,9 +122,9 @@ struct PageWindow {
 
   static LRESULT Proc(void* self, HWND h, UINT msg, WPARAM w, LPARAM l) {
     auto* p = static_cast<PageWindow*>(self);
-    static const UINT kLogged[] = {WM_INITMENUPOPUP, WM_MENUSELECT, WM_UNINITMENUPOPUP,
-                                   WM_NCHITTEST,     WM_COMMAND,    WM_ENTERMENULOOP,
-                                   WM_EXITMENULOOP};
+    static const UINT kLogged[] = {WM_INITMENU,        WM_INITMENUPOPUP, WM_MENUSELECT,
+                                   WM_UNINITMENUPOPUP, WM_NCHITTEST,     WM_COMMAND,
+                                   WM_ENTERMENULOOP,   WM_EXITMENULOOP};
     if (std::find(std::begin(kLogged), std::end(kLogged), msg) != std::end(kLogged))
       p->messages.push_back({h, msg, w});
     switch (msg) {
@@ -213,7 +213,10 @@ TEST_F(MenuTracking, ChosenItemArrivesAfterTheMenuHasClosed) {
   Run([](host::win::MenuSession& s) {
     EXPECT_EQ(s.Items(), (std::vector<std::u16string>{u"Textmark", u"Note", u"-", u"Encoding",
                                                       u"Delete annotation"}));
+    EXPECT_EQ(s.Grayed(), (std::vector<bool>{false, false, false, false, true}));
     EXPECT_TRUE(s.Highlight(u"Note"));
+    EXPECT_TRUE(s.Highlight(u"Textmark"));
+    // Choosing the highlighted item moves no highlight: no second WM_MENUSELECT.
     EXPECT_TRUE(s.Choose(u"Textmark"));
     EXPECT_FALSE(s.Highlight(u"Note"));  // closed
   });
@@ -221,11 +224,12 @@ TEST_F(MenuTracking, ChosenItemArrivesAfterTheMenuHasClosed) {
   EXPECT_TRUE(MatchesSequence(page.messages,
                               {
                                   {"enter", h, WM_ENTERMENULOOP},
+                                  {"init", h, WM_INITMENU, HandleValue(menu)},
                                   {"init the menu", h, WM_INITMENUPOPUP, HandleValue(menu)},
                                   {"highlight Note", h, WM_MENUSELECT, Select(1982, MF_HILITE)},
                                   {"highlight Textmark", h, WM_MENUSELECT, Select(1981, MF_HILITE)},
-                                  {"closed", h, WM_MENUSELECT, Select(0, 0xFFFF)},
                                   {"uninit", h, WM_UNINITMENUPOPUP, HandleValue(menu)},
+                                  {"closed", h, WM_MENUSELECT, Select(0, 0xFFFF)},
                                   {"exit", h, WM_EXITMENULOOP},
                                   {"command", h, WM_COMMAND, 1981},
                               }));
@@ -246,13 +250,14 @@ TEST_F(MenuTracking, SubmenuOpensWithItsOwnInitAndEachCloses) {
   EXPECT_TRUE(MatchesSequence(
       page.messages, {
                          {"enter", h, WM_ENTERMENULOOP},
+                         {"init", h, WM_INITMENU, HandleValue(menu)},
                          {"init the menu", h, WM_INITMENUPOPUP, HandleValue(menu)},
                          {"highlight Encoding", h, WM_MENUSELECT, Select(3, MF_HILITE | MF_POPUP)},
                          {"init the submenu", h, WM_INITMENUPOPUP, HandleValue(sub)},
                          {"highlight Encoding A", h, WM_MENUSELECT, Select(2001, MF_HILITE)},
                          {"uninit the submenu", h, WM_UNINITMENUPOPUP, HandleValue(sub)},
-                         {"closed", h, WM_MENUSELECT, Select(0, 0xFFFF)},
                          {"uninit the menu", h, WM_UNINITMENUPOPUP, HandleValue(menu)},
+                         {"closed", h, WM_MENUSELECT, Select(0, 0xFFFF)},
                          {"exit", h, WM_EXITMENULOOP},
                          {"command", h, WM_COMMAND, 2001},
                      }));
@@ -293,6 +298,48 @@ TEST_F(MenuTracking, GrayedItemCannotBeChosenAndNoDriverIsUnexpected) {
   EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 0, 0, 0, page.hwnd, nullptr), 1982);
   host::win::PumpMessages();
   EXPECT_EQ(std::count(page.log.begin(), page.log.end(), "command 1982"), 0);
+}
+
+TEST_F(MenuTracking, AnOpenMenuShowsAtThePointAsAWindowThatNeverTakesTheActivation) {
+  SetForegroundWindow(page.hwnd);
+  HWND menuWindow = nullptr, submenuWindow = nullptr;
+  RECT menuRect{}, submenuRect{};
+  std::string menuClass, submenuClass;
+  host::win::SetMenuDriver([&](host::win::MenuSession& s) {
+    menuWindow = WindowFromPoint(POINT{155, 155});
+    menuClass = GetClassName(menuWindow);
+    GetWindowRect(menuWindow, &menuRect);
+    s.Open(u"Encoding");
+    submenuWindow = WindowFromPoint(POINT{menuRect.right + 5, menuRect.top + 65});
+    submenuClass = GetClassName(submenuWindow);
+    GetWindowRect(submenuWindow, &submenuRect);
+    EXPECT_EQ(GetForegroundWindow(), page.hwnd);
+    s.Cancel();
+  });
+  ASSERT_TRUE(TrackPopupMenu(menu, 0, 150, 150, 0, page.hwnd, nullptr));
+  EXPECT_EQ(menuClass, "#32768");
+  EXPECT_EQ(menuRect.left, 150);
+  EXPECT_EQ(menuRect.top, 150);
+  // Four lines and a separator.
+  EXPECT_EQ(menuRect.bottom - menuRect.top, 4 * 20 + 8 + 2);
+  EXPECT_EQ(submenuClass, "#32768");
+  EXPECT_NE(submenuWindow, menuWindow);
+  EXPECT_LT(submenuRect.left, menuRect.right) << "beside its item, overlapping the frame";
+  EXPECT_FALSE(IsWindow(menuWindow)) << "gone with the menu";
+  EXPECT_FALSE(IsWindow(submenuWindow));
+  // Near the screen's corner the menu opens up and to the left of the point.
+  const int right = GetSystemMetrics(SM_CXSCREEN) - 1, bottom = GetSystemMetrics(SM_CYSCREEN) - 1;
+  host::win::SetMenuDriver([&](host::win::MenuSession& s) {
+    menuWindow = WindowFromPoint(POINT{right - 5, bottom - 5});
+    menuClass = GetClassName(menuWindow);
+    GetWindowRect(menuWindow, &menuRect);
+    s.Cancel();
+  });
+  menuClass.clear();
+  ASSERT_TRUE(TrackPopupMenu(menu, 0, right, bottom, 0, page.hwnd, nullptr));
+  EXPECT_EQ(menuClass, "#32768");
+  EXPECT_EQ(menuRect.bottom, bottom);
+  EXPECT_EQ(menuRect.right, right);
 }
 
 }  // namespace

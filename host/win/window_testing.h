@@ -48,6 +48,8 @@ class MenuSession {
   virtual void MoveMouse(int x, int y) = 0;
   // The texts of the innermost open menu, "-" for a separator.
   virtual std::vector<std::u16string> Items() const = 0;
+  // For each of Items(): whether it is grayed or disabled.
+  virtual std::vector<bool> Grayed() const = 0;
 };
 using MenuDriver = std::function<void(MenuSession&)>;
 // Installs the driver for the menus of the calling thread; answers the previous one.
