@@ -25,6 +25,8 @@ class FileIo {
   virtual int Close(int fd) = 0;
   // Replaces `to` atomically.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // Renames only while `to` does not exist (-EEXIST otherwise).
+  virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
   virtual int Unlink(const std::string& path) = 0;
 };
 

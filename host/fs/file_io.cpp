@@ -34,6 +34,14 @@ class PosixFileIo final : public FileIo {
   int Rename(const std::string& from, const std::string& to) override {
     return Answer(std::rename(from.c_str(), to.c_str()));
   }
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    const int renamed =
+        Answer(::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
+    if (renamed != -EINVAL && renamed != -ENOSYS) return renamed;
+    // A file system without the flag: a hard link also refuses an existing name.
+    if (const int linked = Answer(::link(from.c_str(), to.c_str())); linked != 0) return linked;
+    return Unlink(from);
+  }
   int Unlink(const std::string& path) override { return Answer(::unlink(path.c_str())); }
 };
 
