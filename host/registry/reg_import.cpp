@@ -68,10 +68,13 @@ RegFileResult RegImport::Run() {
       return {false, "line " + std::to_string(failed->line) + ": " + failed->why};
   }
   if (!header_) return {false, "not a registry file (no header)"};
-  for (const Operation& op : ops_) {
-    const LSTATUS s = Apply(op);
-    if (s != ERROR_SUCCESS) return {false, RegErrorText(s)};
-  }
+  // One transaction: a failure on the way, or a kill, leaves the hive as it was.
+  const LSTATUS s = Hive::Instance().Batch([&] {
+    for (const Operation& op : ops_)
+      if (const LSTATUS failed = Apply(op); failed != ERROR_SUCCESS) return failed;
+    return static_cast<LSTATUS>(ERROR_SUCCESS);
+  });
+  if (s != ERROR_SUCCESS) return {false, RegErrorText(s) + "; nothing was imported"};
   return {};
 }
 
