@@ -442,6 +442,11 @@ class FailingReads : public FileIo {
     return real().RenameNoReplace(a, b);
   }
   int Unlink(const std::string& p) override { return real().Unlink(p); }
+  int ListFolder(const std::string& p, std::vector<std::string>* names) override {
+    return real().ListFolder(p, names);
+  }
+  long ProcessId() override { return real().ProcessId(); }
+  bool ProcessRuns(long pid) override { return real().ProcessRuns(pid); }
 
  private:
   static FileIo& real() { return PlatformFileIo(); }

@@ -77,6 +77,11 @@ class FaultyFileIo : public FileIo {
     return Fail() ? Error() : real().RenameNoReplace(a, b);
   }
   int Unlink(const std::string& p) override { return Fail() ? Error() : real().Unlink(p); }
+  int ListFolder(const std::string& p, std::vector<std::string>* names) override {
+    return Fail() ? Error() : real().ListFolder(p, names);
+  }
+  long ProcessId() override { return real().ProcessId(); }
+  bool ProcessRuns(long pid) override { return real().ProcessRuns(pid); }
 
   // Whether a fault reached the code under test (a short write needs a write).
   bool injected() const { return injected_; }
