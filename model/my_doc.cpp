@@ -14,6 +14,7 @@ myDoc::~myDoc() {
   popup.reset();
   annotations.clear();
   unsaved.clear();
+  fromFiles.clear();
 }
 
 aNote* myDoc::addAnnotation(std::string_view frameAddress, std::string_view kind,
@@ -73,6 +74,14 @@ store::AnnotationRecord* myDoc::addStoredAnnotation(std::string_view frameAddres
   if (!annotations.empty() && annotations.back() && annotations.back()->number == number)
     return annotations.back().get();
   return findByNumber(number);
+}
+
+bool myDoc::isForeignFrame(std::string_view frameAddress) {
+  return reading_ && AnsiToWide(frameAddress) != *reading_;
+}
+
+void myDoc::keepForeignRecord(store::AnnotationRecord record) {
+  if (reading_) fromFiles[*reading_].foreign.push_back(std::move(record));
 }
 
 void myDoc::announceAdded(aNote* note) {

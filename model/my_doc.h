@@ -94,6 +94,15 @@ class myDoc : public store::AnnotationSink {
   // file they belong in. Out of the list (their page is gone), they come back
   // when that address is loaded again, or are written when the window closes.
   std::map<std::u16string, std::vector<std::unique_ptr<aNote>>> unsaved;
+  // What reading an address's file left for the saves of that file: records
+  // of addresses the page does not own, written back unchanged, and whether
+  // the file must first be kept aside because it could not be read whole.
+  struct FileLeftovers {
+    std::vector<store::AnnotationRecord> foreign;
+    bool keepAside = false;
+    bool pageGone = false;  // the page's release could not be written
+  };
+  std::map<std::u16string, FileLeftovers> fromFiles;
   NoteWindowPtr popup;           // the floating note window, at most one
   MarkerSide* marker = nullptr;  // the owner; not owned
 
@@ -102,12 +111,21 @@ class myDoc : public store::AnnotationSink {
   std::unordered_set<std::u16string> heldBookmarks(std::size_t recordsAhead) override;
   store::AnnotationRecord* addStoredAnnotation(std::string_view frameAddress, std::string_view kind,
                                                std::u16string bookmark) override;
+  bool isForeignFrame(std::string_view frameAddress) override;
+  void keepForeignRecord(store::AnnotationRecord record) override;
+
+  // Reads the address's file, noting what its next save must keep.
+  void readPageFile(const std::u16string& address);
+  // Writes the records, with what the address's file left, to its file.
+  bool writePageFile(const std::u16string& address, std::vector<store::AnnotationRecord*> records,
+                     bool showError);
 
   void announceAdded(aNote* note);
   // Moves the held annotations of the address back into the list.
   void readmitUnsaved(const std::u16string& address);
 
   CreationDefaults defaults_;
+  const std::u16string* reading_ = nullptr;  // the address whose file is being read
 };
 
 // The error box's text when the window closes and the held annotations of a

@@ -1,5 +1,6 @@
 // The annotation model's operations on the page and the annotation files.
 #include <algorithm>
+#include <unordered_set>
 
 #include "bar/barutil.h"
 #include "model/my_doc.h"
@@ -7,8 +8,11 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "settings/message_boxes.h"
+#include "store/annotation_file_name.h"
 #include "store/annotation_reader.h"
 #include "store/annotation_writer.h"
+#include "store/timestamp_text.h"
+#include "store/unreadable_file.h"
 
 void myDoc::measureAndSort() {
   compact();
@@ -72,10 +76,47 @@ void myDoc::loadPage(std::string_view address) {
   const std::u16string wideAddress = AnsiToWide(address);
   // Held annotations are the page as it was last shown, newer than its file,
   // which still has what the failed save should have replaced.
-  if (unsaved.contains(wideAddress))
+  // So is what an earlier read of the file left: the file may be gone aside.
+  if (auto left = fromFiles.find(wideAddress); left != fromFiles.end()) {
+    left->second.pageGone = false;
     readmitUnsaved(wideAddress);
-  else
-    readAnnotationFile(wideAddress, *this);
+  } else if (unsaved.contains(wideAddress)) {
+    readmitUnsaved(wideAddress);
+  } else {
+    readPageFile(wideAddress);
+  }
+}
+
+void myDoc::readPageFile(const std::u16string& address) {
+  // Restored afterwards: announcing what is read runs nested UI, in which
+  // another page may be loaded.
+  const std::u16string* outer = reading_;
+  reading_ = &address;
+  const store::ReadOutcome read = store::ReadAnnotationFileAt(
+      PlatformFileIo(), annotationFilePath(address), *this, store::LocaleDecimalSeparator());
+  reading_ = outer;
+  if (read == store::ReadOutcome::kNotWhole) fromFiles[address].keepAside = true;
+}
+
+bool myDoc::writePageFile(const std::u16string& address,
+                          std::vector<store::AnnotationRecord*> records, bool showError) {
+  auto left = fromFiles.find(address);
+  if (left != fromFiles.end()) {
+    if (left->second.keepAside) {
+      if (!store::KeepUnreadableFile(PlatformFileIo(), annotationFilePath(address))) {
+        if (showError) ShowErrorBox(store::kSavingFailedText);
+        return false;
+      }
+      left->second.keepAside = false;
+    }
+    std::unordered_set<std::u16string> written;
+    for (const store::AnnotationRecord* record : records)
+      if (record) written.insert(record->bookmark);
+    for (store::AnnotationRecord& record : left->second.foreign)
+      if (written.insert(record.bookmark).second) records.push_back(&record);
+  }
+  return showError ? writeAnnotationFile(address, records)
+                   : tryWriteAnnotationFile(address, records);
 }
 
 void myDoc::savePage(std::string_view address, bool release, bool allFrames) {
@@ -117,10 +158,15 @@ void myDoc::savePage(std::string_view address, bool release, bool allFrames) {
     held = std::move(h->second);
     unsaved.erase(h);
   }
-  std::vector<aNote*> written;
+  std::vector<store::AnnotationRecord*> written;
   for (auto& note : held) written.push_back(note.get());
   written.insert(written.end(), saved.begin(), saved.end());
-  if (writeAnnotationFile(wideAddress, written)) return;
+  if (writePageFile(wideAddress, std::move(written), true)) {
+    if (release) fromFiles.erase(wideAddress);
+    return;
+  }
+  if (auto left = fromFiles.find(wideAddress); release && left != fromFiles.end())
+    left->second.pageGone = true;
   // Not written: what left the model is held for the address (never freed
   // and lost, never left behind for the next page to show or mail).
   auto& keep = unsaved[wideAddress];
@@ -133,10 +179,15 @@ void myDoc::saveUnsavedPages() {
   // Taken out first: the boxes run nested loops in which pages may unload.
   std::map<std::u16string, std::vector<std::unique_ptr<aNote>>> pages = std::move(unsaved);
   unsaved.clear();
+  // Pages gone whose file still has to take back what an earlier read left.
+  for (const auto& [address, left] : fromFiles)
+    if (left.pageGone) pages[address];
   for (auto& [address, notes] : pages) {
-    std::vector<aNote*> written;
+    std::vector<store::AnnotationRecord*> written;
     for (auto& note : notes) written.push_back(note.get());
-    if (!tryWriteAnnotationFile(address, written)) ShowErrorBox(NotSavedAtCloseText(address));
+    if (!writePageFile(address, std::move(written), false))
+      ShowErrorBox(NotSavedAtCloseText(address));
+    fromFiles.erase(address);
   }
 }
 

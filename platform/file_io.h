@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // Each call answers a result >= 0 on success and -errno on failure, and is
 // made once: retrying on EINTR and continuing short transfers is the
@@ -25,7 +26,14 @@ class FileIo {
   virtual int Close(int fd) = 0;
   // Replaces `to` atomically.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // Renames only while `to` does not exist (-EEXIST otherwise).
+  virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
   virtual int Unlink(const std::string& path) = 0;
+  // The names in a folder, without "." and "..".
+  virtual int ListFolder(const std::string& path, std::vector<std::string>* names) = 0;
+  // This process's id, and whether a process with that id runs.
+  virtual long ProcessId() = 0;
+  virtual bool ProcessRuns(long pid) = 0;
 };
 
 // The platform's real file system; lives as long as the process.

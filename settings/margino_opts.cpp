@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "platform/modal.h"
@@ -11,6 +13,7 @@
 #include "platform/system.h"
 #include "platform/text.h"
 #include "settings/interface_text.h"
+#include "settings/message_boxes.h"
 
 namespace {
 
@@ -58,6 +61,28 @@ std::string OrDefault(const std::string& value, const char* fallback) {
   return value.empty() ? fallback : value;
 }
 
+// What this process keeps of settings the registry would not take, so that
+// a full registry disk neither goes unnoticed nor asks the same thing again.
+struct UnsavedSettings {
+  std::mutex mutex;
+  std::set<std::string> reported;
+  std::string userName;
+};
+
+UnsavedSettings& Unsaved() {
+  static UnsavedSettings* unsaved = new UnsavedSettings;  // lives until exit
+  return *unsaved;
+}
+
+// Shows the registry's reason once per value name for the process.
+void ReportUnsavedSetting(const std::string& name, const RegistryError& error) {
+  {
+    std::lock_guard lock(Unsaved().mutex);
+    if (!Unsaved().reported.insert(name).second) return;
+  }
+  ShowErrorBox(AnsiToWide("The setting \"" + name + "\" could not be saved: " + error.what()));
+}
+
 }  // namespace
 
 std::string SettingsKeyPath() {
@@ -86,12 +111,26 @@ void WriteConfigValue(const std::string& name, const std::string& value) {
 std::string GetUserIdentity(std::int32_t languageBase) {
   std::string name = ReadConfigValue("username");
   if (!name.empty()) return name;
+  {
+    std::lock_guard lock(Unsaved().mutex);
+    if (!Unsaved().userName.empty()) return Unsaved().userName;
+  }
   std::string logon = GetUserName();
   std::u16string answer =
       InputBox(LoadInterfaceText(static_cast<UINT>(languageBase + 114)),
                LoadInterfaceText(static_cast<UINT>(languageBase + 115)), AnsiToWide(logon));
   name = WideToAnsi(answer);
-  SetUserIdentity(name);
+  try {
+    SetUserIdentity(name);
+  } catch (const RegistryError& error) {
+    // The annotation is still made, signed with the answer, which this
+    // process keeps instead of asking again.
+    {
+      std::lock_guard lock(Unsaved().mutex);
+      Unsaved().userName = name;
+    }
+    ReportUnsavedSetting("username", error);
+  }
   return name;
 }
 
@@ -117,10 +156,16 @@ std::string GetMemoryPath() {
       path = JoinPath(personal, "Marginos");
       bool entered = SetCurrentDirectory(path);
       if (!entered && CreateDirectory(path)) entered = SetCurrentDirectory(path);
-      if (entered)
-        SetMemoryPath(path);
-      else
+      if (!entered) {
         path.clear();
+      } else {
+        // The folder serves whether or not the registry keeps its name.
+        try {
+          SetMemoryPath(path);
+        } catch (const RegistryError& error) {
+          ReportUnsavedSetting("MemoryPath", error);
+        }
+      }
     }
   }
   if (!path.empty() && !FileExists(JoinPath(path, "readme.txt"))) WriteReadme(path);

@@ -3,6 +3,10 @@
 
 #include "host/registry/fault_vfs.h"
 #include "host/registry/hive.h"
+#include "host/win/modal_service.h"
+#include "platform/modal.h"
+#include "platform/system.h"
+#include "platform/text.h"
 #include "settings/margino_opts.h"
 #include "tests/support/fault_plan.h"
 #include "tests/support/scoped_prefix.h"
@@ -77,6 +81,43 @@ TEST(SettingsFaults, EveryFailingStorageCallLeavesTheHiveSoundAndEarlierValuesKe
     std::printf("settings write, %s faults at each of %d storage calls: %d raised, hive sound\n",
                 support::testing::FaultModeName(mode), tally.runs, tally.raised);
   }
+}
+
+// The registry's disk is full from the first write on: the name asked and the
+// annotation folder still serve, and each failed write is told once, naming
+// its cause.
+TEST(SettingsFaults, AFullRegistryDiskIsToldOnceAndWhatItRefusedStillServes) {
+  support::testing::ScopedPrefix prefix;
+  ReadConfigValue("username");  // the settings key exists before the disk fills
+  host::win::ScopedModalScript boxes;
+  boxes->Reply(IDOK, u"Ann");
+  boxes->Reply(IDOK);
+  boxes->Reply(IDOK);
+  host::registry::Hive::Instance().Open(prefix.hive(), host::registry::FaultVfsName());
+  FaultPlan full(1, FaultMode::kDiskFull);
+  host::registry::ArmFaultVfs(&full);
+  std::string name, folder;
+  for (int round = 0; round < 2; ++round) {
+    name = GetUserIdentity(kLanguageEnglish);
+    folder = GetMemoryPath();
+  }
+  host::registry::ArmFaultVfs(nullptr);
+  EXPECT_TRUE(full.fired());
+  EXPECT_EQ(name, "Ann");
+  EXPECT_TRUE(folder.ends_with("/Marginos")) << folder;
+  EXPECT_TRUE(DirectoryExists(folder));
+  std::vector<std::string> shown;
+  for (const auto& record : host::win::ModalLog()) shown.push_back(WideToAnsi(record.box.text));
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0], "Please enter a name to identify your annotations:");
+  for (const auto& [text, setting] :
+       {std::pair{shown[1], "\"username\""}, std::pair{shown[2], "\"MemoryPath\""}}) {
+    EXPECT_NE(text.find(setting), std::string::npos) << text;
+    EXPECT_NE(text.find("could not be saved"), std::string::npos) << text;
+    EXPECT_NE(text.find("disk is full"), std::string::npos) << text;
+  }
+  EXPECT_TRUE(boxes->Problems().empty());
+  EXPECT_EQ(boxes->Unused(), 0u);
 }
 
 }  // namespace

@@ -27,15 +27,6 @@ constexpr std::array<char, 256> kSubstitute = [] {
   return t;
 }();
 
-std::uint64_t Fnv1a64(std::string_view bytes) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ull;
-  }
-  return hash;
-}
-
 }  // namespace
 
 std::u16string annotationFileName(std::u16string_view pageAddress) {
@@ -56,6 +47,15 @@ std::string annotationFilePath(std::u16string_view pageAddress) {
 }
 
 namespace store {
+
+std::uint64_t Fnv1a64(std::string_view bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
+}
 
 std::u16string FitFileName(std::u16string_view name) {
   const std::string bytes = WideToAnsi(name);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,9 @@ std::u16string annotationFileName(std::u16string_view pageAddress);
 std::string annotationFilePath(std::u16string_view pageAddress);
 
 namespace store {
+
+// The FNV-1a 64-bit hash of the bytes.
+std::uint64_t Fnv1a64(std::string_view bytes);
 
 // The longest file name, in bytes, that the file systems take.
 inline constexpr std::size_t kLongestFileName = 255;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/text.h"
+#include "store/unreadable_file.h"
 
 namespace {
 
@@ -118,6 +119,29 @@ TEST(AnnotationFilePathTest, JoinsTheFolderAndTheNameAsAnsiText) {
   EXPECT_EQ(store::AnnotationFilePathIn("/data/Marginos", u"http://h/caf\u00e9?x"),
             "/data/Marginos/http__h_caf\xe9!x.html");
   EXPECT_EQ(store::AnnotationFilePathIn("", u"http://h/"), "");
+}
+
+TEST(UnreadableFileNameTest, KeepsTheNameRecognisableAndEveryNumberApart) {
+  const std::string longName = std::string(250, 'a') + ".html";
+  struct Case {
+    std::string name;
+    int n;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"http__h_page.html", 1, "http__h_page.unreadable.html"},
+      {"http__h_page.html", 2, "http__h_page.unreadable.2.html"},
+      {"http__h_page.html", 12, "http__h_page.unreadable.12.html"},
+      {"no suffix", 1, "no suffix.unreadable.html"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(store::UnreadableFileName(c.name, c.n), c.expected);
+  // A name near the limit is fitted like any other, and each number stays its own.
+  const std::string first = store::UnreadableFileName(longName, 1);
+  const std::string second = store::UnreadableFileName(longName, 2);
+  EXPECT_LE(first.size(), store::kLongestFileName);
+  EXPECT_LE(second.size(), store::kLongestFileName);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first.substr(0, 200), std::string(200, 'a'));
 }
 
 }  // namespace

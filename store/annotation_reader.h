@@ -28,10 +28,21 @@ enum class ParseOutcome { kComplete, kCorrupt };
 
 // parseAnnotationLines that answers the outcome instead of showing the error
 // box (as tryWriteAnnotationFile is to writeAnnotationFile), with the reader's
-// decimal separator given; leaves the queue empty.
-ParseOutcome TryParseAnnotationLines(AnnotationSink& doc, AnnotationLines& lines, char decimal);
+// decimal separator given; leaves the queue empty. *whole, when asked for,
+// tells whether every record was read to its end and the record area closed:
+// a file cut short reads as complete but not whole.
+ParseOutcome TryParseAnnotationLines(AnnotationSink& doc, AnnotationLines& lines, char decimal,
+                                     bool* whole = nullptr);
+
+enum class ReadOutcome {
+  kNoFile,
+  kWhole,
+  // Cut short, corrupt or unreadable: the file holds more than was read.
+  kNotWhole,
+};
 
 // readAnnotationFile at a given path, through the given file operations.
-void ReadAnnotationFileAt(FileIo& io, const std::string& path, AnnotationSink& doc, char decimal);
+ReadOutcome ReadAnnotationFileAt(FileIo& io, const std::string& path, AnnotationSink& doc,
+                                 char decimal);
 
 }  // namespace store

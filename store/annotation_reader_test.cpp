@@ -189,6 +189,35 @@ TEST_F(ParserTest, CorruptRecordsKeepWhatWasReadBeforeThem) {
   }
 }
 
+TEST_F(ParserTest, TellsAFileReadWholeFromOneCutShort) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool whole;
+  };
+  const std::string area = "<ANNOTES>\r\n" + kNoteRecord + kMarkRecord;
+  const Case cases[] = {
+      {"records and the area's end", area + "</ANNOTES>\r\n", true},
+      {"no records", "<ANNOTES>\r\n</ANNOTES>\r\n", true},
+      {"cut between records", area, false},
+      {"cut inside a note's text", area.substr(0, area.find("a note") + 2), false},
+      {"cut inside a mark", area.substr(0, area.rfind("note_end")), false},
+      {"cut after a kind line", area + "MARK001\r\n", false},
+      {"no record area", "<html>just a page</html>", false},
+      {"a skipped record cut short", "<ANNOTES>\r\n" + kNoteRecord + kNoteRecord.substr(0, 40),
+       false},
+  };
+  for (const Case& c : cases) {
+    doc = store::testing::MakeDoc();
+    AnnotationLines lines = AnnotationLines::FromText(c.text);
+    bool whole = !c.whole;
+    EXPECT_EQ(store::TryParseAnnotationLines(*doc, lines, '.', &whole),
+              store::ParseOutcome::kComplete)
+        << c.name;
+    EXPECT_EQ(whole, c.whole) << c.name;
+  }
+}
+
 TEST_F(ParserTest, ABookmarkAlreadyInTheModelSkipsTheRecord) {
   doc->addAnnotation("other", "MARK001", u"AB");
   const std::string text = "<ANNOTES>\r\n" + kNoteRecord + kNoteRecord + "x";
@@ -409,7 +438,15 @@ class FailingReads : public FileIo {
   int Fsync(int fd) override { return real().Fsync(fd); }
   int Close(int fd) override { return real().Close(fd); }
   int Rename(const std::string& a, const std::string& b) override { return real().Rename(a, b); }
+  int RenameNoReplace(const std::string& a, const std::string& b) override {
+    return real().RenameNoReplace(a, b);
+  }
   int Unlink(const std::string& p) override { return real().Unlink(p); }
+  int ListFolder(const std::string& p, std::vector<std::string>* names) override {
+    return real().ListFolder(p, names);
+  }
+  long ProcessId() override { return real().ProcessId(); }
+  bool ProcessRuns(long pid) override { return real().ProcessRuns(pid); }
 
  private:
   static FileIo& real() { return PlatformFileIo(); }

@@ -20,6 +20,11 @@ class AnnotationSink {
   // went while it was announced (nested UI runs then).
   virtual AnnotationRecord* addStoredAnnotation(std::string_view frameAddress,
                                                 std::string_view kind, std::u16string bookmark) = 0;
+  // Whether a record of this frame address belongs to an address other than
+  // the page whose file is being read; such records are also handed whole to
+  // keepForeignRecord, so that the page's next save writes them back.
+  virtual bool isForeignFrame(std::string_view /*frameAddress*/) { return false; }
+  virtual void keepForeignRecord(AnnotationRecord /*record*/) {}
 
  protected:
   ~AnnotationSink() = default;

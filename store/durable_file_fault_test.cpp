@@ -11,6 +11,7 @@
 #include "store/annotation_writer.h"
 #include "store/durable_file.h"
 #include "store/store_test_support.h"
+#include "store/unreadable_file.h"
 #include "tests/support/fault_plan.h"
 
 namespace {
@@ -72,7 +73,15 @@ class FaultyFileIo : public FileIo {
   int Rename(const std::string& a, const std::string& b) override {
     return Fail() ? Error() : real().Rename(a, b);
   }
+  int RenameNoReplace(const std::string& a, const std::string& b) override {
+    return Fail() ? Error() : real().RenameNoReplace(a, b);
+  }
   int Unlink(const std::string& p) override { return Fail() ? Error() : real().Unlink(p); }
+  int ListFolder(const std::string& p, std::vector<std::string>* names) override {
+    return Fail() ? Error() : real().ListFolder(p, names);
+  }
+  long ProcessId() override { return real().ProcessId(); }
+  bool ProcessRuns(long pid) override { return real().ProcessRuns(pid); }
 
   // Whether a fault reached the code under test (a short write needs a write).
   bool injected() const { return injected_; }
@@ -267,6 +276,35 @@ TEST(DurableSaveFaultTest, TheOutcomeTellsAnUnsyncedRenameFromAFailure) {
     FaultyFileIo io(plan);
     EXPECT_EQ(store::ReplaceFileDurably(io, path, "new"), c.outcome) << c.name;
     EXPECT_EQ(ReadBytes(path), c.outcome == store::SaveOutcome::kFailed ? "old" : "new") << c.name;
+  }
+}
+
+// Keeping an unreadable file aside and then saving, with each call failing in
+// turn: the old bytes are always whole at one of the two names.
+TEST(DurableSaveFaultTest, AnUnreadableFileKeptAsideIsNeverLost) {
+  const std::string oldBytes = "<ANNOTES>\r\nMARK001\r\n1,x,\r\n";
+  auto doc = store::testing::MakeDoc();
+  aNote* note = doc->addAnnotation("p", "MARK001", u"new");
+  const std::vector<aNote*> list{note};
+  const std::string newBytes = store::FormatAnnotationFile(u"p", list, '.');
+  for (FaultMode mode : {FaultMode::kTransient, FaultMode::kPersistent, FaultMode::kDiskFull}) {
+    const int runs = support::testing::RunFailingEachStep(mode, [&](FaultPlan& plan) {
+      support::testing::TempDir dir;
+      const std::string path = dir / "page.html";
+      const std::string kept = dir / "page.unreadable.html";
+      WriteBytes(path, oldBytes);
+      FaultyFileIo io(plan);
+      const bool saved = store::KeepUnreadableFile(io, path) &&
+                         store::SaveAnnotationFileAt(io, path, u"p", list, '.');
+      const std::string atPath = std::filesystem::exists(path) ? ReadBytes(path) : "";
+      const std::string atKept = std::filesystem::exists(kept) ? ReadBytes(kept) : "";
+      EXPECT_TRUE(atPath == oldBytes || atKept == oldBytes);
+      if (saved) {
+        EXPECT_EQ(atPath, newBytes);
+        EXPECT_EQ(atKept, oldBytes);
+      }
+    });
+    EXPECT_GT(runs, 0) << support::testing::FaultModeName(mode);
   }
 }
 

@@ -1,5 +1,7 @@
 // The platform's file operations on the POSIX calls of the machine.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,7 +36,33 @@ class PosixFileIo final : public FileIo {
   int Rename(const std::string& from, const std::string& to) override {
     return Answer(std::rename(from.c_str(), to.c_str()));
   }
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    const int renamed =
+        Answer(::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
+    if (renamed != -EINVAL && renamed != -ENOSYS) return renamed;
+    // A file system without the flag: a hard link also refuses an existing name.
+    if (const int linked = Answer(::link(from.c_str(), to.c_str())); linked != 0) return linked;
+    return Unlink(from);
+  }
   int Unlink(const std::string& path) override { return Answer(::unlink(path.c_str())); }
+  int ListFolder(const std::string& path, std::vector<std::string>* names) override {
+    names->clear();
+    DIR* folder = ::opendir(path.c_str());
+    if (!folder) return -errno;
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names->push_back(name);
+    }
+    const int failed = errno;
+    ::closedir(folder);
+    return -failed;
+  }
+  long ProcessId() override { return static_cast<long>(::getpid()); }
+  bool ProcessRuns(long pid) override {
+    // EPERM: it runs, under another user.
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+  }
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include <csignal>
+
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -14,11 +16,15 @@ namespace host::registry {
 namespace {
 
 std::atomic<support::testing::FaultPlan*> gPlan{nullptr};
+std::atomic<bool> gKill{false};
 
-// True when the armed plan fails this storage call.
+// True when the armed plan fails this storage call; a plan armed to kill ends
+// the process there instead.
 bool Fault(support::testing::CallKind kind = support::testing::CallKind::kOther) {
   support::testing::FaultPlan* plan = gPlan.load();
-  return plan && plan->Fail(kind);
+  const bool fails = plan && plan->Fail(kind);
+  if (fails && gKill) raise(SIGKILL);
+  return fails;
 }
 
 // The error a failed write answers: a full disk is told apart from a bad one.
@@ -171,6 +177,14 @@ const char* FaultVfsName() {
   return gVfs.zName;
 }
 
-void ArmFaultVfs(support::testing::FaultPlan* plan) { gPlan = plan; }
+void ArmFaultVfs(support::testing::FaultPlan* plan) {
+  gKill = false;
+  gPlan = plan;
+}
+
+void ArmFaultVfsToKill(support::testing::FaultPlan* plan) {
+  gKill = plan != nullptr;
+  gPlan = plan;
+}
 
 }  // namespace host::registry

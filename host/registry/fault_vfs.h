@@ -14,4 +14,8 @@ const char* FaultVfsName();
 // nullptr disarms. The plan must outlive its arming.
 void ArmFaultVfs(support::testing::FaultPlan* plan);
 
+// As ArmFaultVfs, but the call the plan fails kills the process (SIGKILL)
+// before it reaches the disk, as a kill at that moment would.
+void ArmFaultVfsToKill(support::testing::FaultPlan* plan);
+
 }  // namespace host::registry

@@ -317,6 +317,16 @@ class WriterTurn {
 template <class F>
 LSTATUS Hive::Transaction(bool write, const char* what, F&& body) {
   std::lock_guard lock(mutex_);
+  if (inBatch_) {
+    // Part of the batch's transaction, which ends it.
+    try {
+      return body();
+    } catch (const SqliteFailure& f) {
+      const LSTATUS s = Fail(f.rc, what);
+      if (batchFailure_ == ERROR_SUCCESS) batchFailure_ = s;
+      return s;
+    }
+  }
   if (LSTATUS s = EnsureOpen(write); s != ERROR_SUCCESS) return s;
   WriterTurn turn(lockFd_, write);
   try {
@@ -338,6 +348,43 @@ LSTATUS Hive::Transaction(bool write, const char* what, F&& body) {
     return write ? s : (s == ERROR_BADDB ? ERROR_FILE_NOT_FOUND : ERROR_CANTREAD);
   }
   // A read, or a write the body refused: nothing to keep.
+  if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return status;
+}
+
+LSTATUS Hive::Batch(const std::function<LSTATUS()>& body) {
+  std::lock_guard lock(mutex_);
+  if (inBatch_) return body();
+  if (LSTATUS s = EnsureOpen(true); s != ERROR_SUCCESS) return s;
+  WriterTurn turn(lockFd_, true);
+  try {
+    Exec(db_, "BEGIN IMMEDIATE");
+  } catch (const SqliteFailure& f) {
+    return Fail(f.rc, "begin changes");
+  }
+  struct Joined {
+    Hive& hive;
+    ~Joined() { hive.inBatch_ = false; }
+  } joined{*this};
+  inBatch_ = true;
+  batchFailure_ = ERROR_SUCCESS;
+  LSTATUS status = ERROR_SUCCESS;
+  try {
+    status = body();
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  inBatch_ = false;
+  if (status == ERROR_SUCCESS) status = batchFailure_;
+  if (status == ERROR_SUCCESS) {
+    try {
+      Exec(db_, "COMMIT");
+      return ERROR_SUCCESS;
+    } catch (const SqliteFailure& f) {
+      status = Fail(f.rc, "commit changes");
+    }
+  }
   if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   return status;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -52,6 +53,12 @@ class Hive {
   LSTATUS EnumKey(KeyId key, DWORD index, std::string* name);
   LSTATUS EnumValue(KeyId key, DWORD index, HiveValue* value);
 
+  // Runs `body` as one write transaction: the hive calls it makes on this
+  // thread join it, and unless the body answers ERROR_SUCCESS with every call
+  // done, nothing of it is kept (a process killed meanwhile keeps nothing
+  // either). For changes that stand or fall together, as an import's.
+  LSTATUS Batch(const std::function<LSTATUS()>& body);
+
   // SQLite's integrity check; "ok" when sound.
   std::string IntegrityCheck();
 
@@ -72,6 +79,8 @@ class Hive {
   std::string path_;
   std::string vfs_;
   bool opened_ = false;
+  bool inBatch_ = false;
+  LSTATUS batchFailure_ = 0;  // the first storage failure inside the batch
   bool damaged_ = false;
   std::string damage_;
 };

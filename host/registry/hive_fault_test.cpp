@@ -1,6 +1,10 @@
 // Imports registry text with each storage call of the hive failing in turn.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -64,11 +68,8 @@ void ImportUnder(const support::testing::ScopedPrefix& prefix, FaultPlan& plan, 
   if (imported.ok) {
     EXPECT_EQ(text, kNew) << "an import that reported success was lost";
   } else {
-    EXPECT_FALSE(imported.error.empty());
-    // The import is not one transaction: each change is either made whole or not at all.
-    const bool keepOld = text.find("\"keep\"=\"old\"\n") != std::string::npos;
-    const bool keepNew = text.find("\"keep\"=\"new\"\n") != std::string::npos;
-    EXPECT_TRUE(keepOld != keepNew) << text;
+    EXPECT_NE(imported.error.find("nothing was imported"), std::string::npos) << imported.error;
+    EXPECT_EQ(text, kOld) << "a failed import left part of its changes";
   }
 }
 
@@ -86,6 +87,63 @@ TEST(HiveFaults, AnImportUnderAnyFaultFinishesOrFailsCleanlyAndTheHiveStaysSound
     std::printf("import, %s faults at each of %d storage calls: %d failed cleanly, hive sound\n",
                 support::testing::FaultModeName(mode), tally.runs, tally.failed);
   }
+}
+
+// A writer killed at each storage call of an import in turn: the next process
+// finds the hive sound and the import all there or not there at all.
+TEST(HiveFaults, AnImportKilledAtAnyPointIsAllOrNothing) {
+  support::testing::ScopedPrefix prefix;
+  // Enough values for the import to take several writes of the hive's pages.
+  constexpr int kValues = 400;
+  std::string big = "Windows Registry Editor Version 5.00\n\n";
+  for (int k = 0; k < 4; ++k) {
+    big += "[HKEY_CURRENT_USER\\Software\\Faults\\K" + std::to_string(k) + "]\n";
+    for (int v = 0; v < kValues / 4; ++v)
+      big += "\"v" + std::to_string(v) + "\"=\"" + std::string(40, 'x') + "\"\n";
+  }
+  int killed = 0, partial = 0;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("killed at storage call " + std::to_string(k));
+    host::registry::Hive::Instance().Open(prefix.hive());
+    ASSERT_TRUE(host::registry::ImportRegistryText(kOld).ok);
+    host::registry::Hive::Instance().Close();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      host::registry::Hive::Instance().Open(prefix.hive(), host::registry::FaultVfsName());
+      FaultPlan plan(k, FaultMode::kPersistent);
+      host::registry::ArmFaultVfsToKill(&plan);
+      _exit(host::registry::ImportRegistryText(big).ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    host::registry::Hive::Instance().Open(prefix.hive());
+    ASSERT_EQ(host::registry::Hive::Instance().IntegrityCheck(), "ok");
+    int present = 0;
+    for (int key = 0; key < 4; ++key) {
+      std::string text;
+      if (!host::registry::ExportRegistryKey("HKCU\\Software\\Faults\\K" + std::to_string(key),
+                                             &text)
+               .ok)
+        continue;
+      for (std::size_t at = 0; (at = text.find("\"v", at)) != std::string::npos; ++at) ++present;
+    }
+    partial += present != 0 && present != kValues;
+    EXPECT_TRUE(present == 0 || present == kValues) << present << " of " << kValues << " values";
+    ASSERT_TRUE(
+        host::registry::ImportRegistryText(
+            "Windows Registry Editor Version 5.00\n\n[-HKEY_CURRENT_USER\\Software\\Faults]\n")
+            .ok);
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_EQ(present, kValues);
+      break;
+    }
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ++killed;
+  }
+  EXPECT_GT(killed, 5);
+  std::printf("import killed at each of %d storage calls: %d left part of it\n", killed, partial);
 }
 
 }  // namespace

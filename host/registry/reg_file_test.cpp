@@ -8,6 +8,7 @@
 namespace {
 
 using support::testing::ScopedPrefix;
+using namespace std::string_literals;
 
 const char* const kSample =
     "Windows Registry Editor Version 5.00\n"
@@ -108,6 +109,17 @@ TEST(RegFile, MalformedFilesAreRefusedWholeWithTheLine) {
       {"bad hex", h + "\"b\"=hex:0g\n", "line 5: malformed hex bytes"},
       {"unknown type", h + "\"u\"=qword:1\n", "line 5: unknown value type"},
       {"open string", h + "\"s\"=\"abc\n", "line 5: malformed string value"},
+      {"cut after a continued hex line", h + "\"b\"=hex:00,01,\\\n",
+       "line 5: the file ends inside a hex value"},
+      {"cut on a continued hex line", h + "\"b\"=hex:00,01,\\\n  02,03,\\",
+       "line 5: the file ends inside a hex value"},
+      {"cut after a continued hex line and blanks", h + "\"b\"=hex:00,\\\r\n  01,\\\r\n  ",
+       "line 5: the file ends inside a hex value"},
+      {"NUL in a key name", h + "[HKEY_CURRENT_USER\\A\0B]\n"s,
+       "line 5: a key name cannot hold NUL"},
+      {"NUL in a value name", h + "\"a\0b\"=\"1\"\n"s, "line 5: a value name cannot hold NUL"},
+      {"an escaped NUL in a value name", h + "\"a\\\0\"=dword:1\n"s,
+       "line 5: a value name cannot hold NUL"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,6 +130,23 @@ TEST(RegFile, MalformedFilesAreRefusedWholeWithTheLine) {
     // Nothing of a refused file is written, not even its valid beginning.
     EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Ok", KEY_READ, &k), ERROR_FILE_NOT_FOUND);
   }
+  // UTF-16 cut after the first byte of a character: the last line is refused.
+  std::string utf16 = "\xFF\xFE";
+  for (char c : h + "\"x\"=\"1\"\n") {
+    utf16.push_back(c);
+    utf16.push_back('\0');
+  }
+  for (const std::string& cut : {utf16 + "\"", utf16.substr(0, utf16.size() - 1)}) {
+    auto r = host::registry::ImportRegistryText(cut);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find(cut.size() == utf16.size() + 1 ? "line 6: " : "line 5: "),
+              std::string::npos)
+        << r.error;
+    EXPECT_NE(r.error.find("half a UTF-16 character"), std::string::npos) << r.error;
+    HKEY k = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Ok", KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+  }
+  ASSERT_TRUE(host::registry::ImportRegistryText(utf16).ok);
   std::string out;
   EXPECT_FALSE(host::registry::ExportRegistryKey("HKEY_CURRENT_USER\\Absent", &out).ok);
 }

@@ -1,6 +1,7 @@
 // Parsing the registry editor's text into changes and applying them.
 #include "host/registry/reg_import.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "host/win/utf8.h"
@@ -62,23 +63,38 @@ std::u16string Utf16FromBytes(const std::string& bytes, std::size_t from) {
 
 RegImport::RegImport(const std::string& raw) { JoinLogicalLines(ToUtf8(raw)); }
 
+void RegImport::Refuse(int line, std::string why) {
+  if (!textError_) textError_ = LineError{line, std::move(why)};
+}
+
 RegFileResult RegImport::Run() {
+  if (textError_)
+    return {false, "line " + std::to_string(textError_->line) + ": " + textError_->why};
   for (const auto& [n, line] : lines_) {
     if (Step failed = ParseLine(n, line))
       return {false, "line " + std::to_string(failed->line) + ": " + failed->why};
   }
   if (!header_) return {false, "not a registry file (no header)"};
-  for (const Operation& op : ops_) {
-    const LSTATUS s = Apply(op);
-    if (s != ERROR_SUCCESS) return {false, RegErrorText(s)};
-  }
+  // One transaction: a failure on the way, or a kill, leaves the hive as it was.
+  const LSTATUS s = Hive::Instance().Batch([&] {
+    for (const Operation& op : ops_)
+      if (const LSTATUS failed = Apply(op); failed != ERROR_SUCCESS) return failed;
+    return static_cast<LSTATUS>(ERROR_SUCCESS);
+  });
+  if (s != ERROR_SUCCESS) return {false, RegErrorText(s) + "; nothing was imported"};
   return {};
 }
 
 std::string RegImport::ToUtf8(const std::string& raw) {
   if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFF &&
-      static_cast<unsigned char>(raw[1]) == 0xFE)
-    return win::Utf16ToUtf8(Utf16FromBytes(raw, 2));
+      static_cast<unsigned char>(raw[1]) == 0xFE) {
+    std::string text = win::Utf16ToUtf8(Utf16FromBytes(raw, 2));
+    // Half a character at the end: the file was cut, and what it said is unknown.
+    if (raw.size() % 2 != 0)
+      Refuse(static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1,
+             "the file ends with half a UTF-16 character");
+    return text;
+  }
   if (raw.rfind("\xEF\xBB\xBF", 0) == 0) return raw.substr(3);
   return raw;
 }
@@ -98,6 +114,7 @@ void RegImport::JoinLogicalLines(const std::string& text) {
     if (continuing) {
       std::size_t i = line.find_first_not_of(" \t");
       line = i == std::string::npos ? "" : line.substr(i);
+      if (line.empty() && end == text.size()) break;
     }
     current += line;
     // Only hex data is wrapped; a string may end with a backslash.
@@ -112,6 +129,8 @@ void RegImport::JoinLogicalLines(const std::string& text) {
     if (end == text.size()) break;
     pos = end + 1;
   }
+  // A value still continued when the text ends is cut short: its bytes are not all there.
+  if (continuing) Refuse(startNo, "the file ends inside a hex value");
   if (!current.empty()) lines_.emplace_back(startNo, current);
 }
 
@@ -132,6 +151,7 @@ RegImport::Step RegImport::ParseKeyLine(int n, const std::string& line) {
   if (line.back() != ']') return LineError{n, "a key line must end with ']'"};
   const bool del = line.size() > 1 && line[1] == '-';
   std::string path = line.substr(del ? 2 : 1, line.size() - (del ? 3 : 2));
+  if (path.find('\0') != std::string::npos) return LineError{n, "a key name cannot hold NUL"};
   auto kp = ParseRegKeyPath(path);
   if (!kp) return LineError{n, "not a registry key path: " + path};
   if (kp->components.empty()) return LineError{n, "a root key cannot be created or deleted"};
@@ -148,6 +168,7 @@ RegImport::Step RegImport::ParseValueLine(int n, const std::string& line) {
   } else {
     auto q = Unquote(line, &pos);
     if (!q) return LineError{n, "a value name must be quoted"};
+    if (q->find('\0') != std::string::npos) return LineError{n, "a value name cannot hold NUL"};
     v.name = *q;
   }
   if (pos >= line.size() || line[pos] != '=') return LineError{n, "'=' expected after the name"};

@@ -35,7 +35,9 @@ class RegImport {
   };
   using Step = std::optional<LineError>;
 
-  static std::string ToUtf8(const std::string& raw);
+  std::string ToUtf8(const std::string& raw);
+  // Notes the first fault of the text itself, found before any line is parsed.
+  void Refuse(int line, std::string why);
   // Logical lines with the number each starts on: CR dropped, a hex line
   // ending in a backslash continued on the next.
   void JoinLogicalLines(const std::string& text);
@@ -51,6 +53,7 @@ class RegImport {
   std::vector<Operation> ops_;
   std::optional<RegKeyPath> key_;  // null while inside a deleted key's section
   bool header_ = false;
+  std::optional<LineError> textError_;
 };
 
 }  // namespace host::registry
