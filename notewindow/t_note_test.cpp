@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "host/win/clock.h"
 #include "host/win/window_testing.h"
 #include "model/my_doc.h"
 #include "resources/string_table.h"
@@ -200,6 +201,71 @@ TEST_F(FloatingNoteTest, TheClassOutlivesTheWindowThatRegisteredIt) {
   RECT r{0, 0, 4, 4};
   EXPECT_EQ(FillRect(dc, &r, wc.hbrBackground), 1);
   ReleaseDC(second->window(), dc);
+}
+
+}  // namespace
+
+namespace {
+
+// The window whose text is shown as a tooltip above the note, if any.
+std::string ShownTip(HWND note) {
+  for (HWND w = GetWindow(note, GW_HWNDFIRST); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (GetClassName(w) == TOOLTIPS_CLASS && IsWindowVisible(w) && GetParent(w) == note)
+      return GetWindowText(w);
+  return {};
+}
+
+TEST_F(FloatingNoteTest, TheButtonsShowTheirTips) {
+  host::win::UseVirtualClock(host::win::WallTime{} + std::chrono::hours(24 * 365 * 30));
+  TNote* n = Open();
+  struct Case {
+    POINT at;
+    const char* tip;
+  } cases[] = {
+      {{291, 108}, "Close"}, {{277, 108}, "Delete"}, {{110, 108}, "scroll reference into view"}};
+  for (const Case& c : cases) {
+    MoveMouseTo(200, 200);
+    PumpMessages();
+    MoveMouseTo(c.at.x, c.at.y);
+    PumpMessages();
+    host::win::AdvanceTimers(std::chrono::milliseconds(500));
+    EXPECT_EQ(ShownTip(n->window()), c.tip);
+  }
+}
+
+TEST_F(FloatingNoteTest, PaintsTheTitleStripAndThePressedButton) {
+  // A dark note: its frame colour wraps round to a light one.
+  auto window = std::make_unique<TNote>(note->number, note, frame, false, RGB(0x20, 0x30, 0x4A),
+                                        nullptr, u"", u"");
+  TNote* n = window.get();
+  doc.popup = std::move(window);
+  n->open(100, 100, 200, 200);
+  SetFocus(frame);
+  host::win::PaintAll();
+  HDC dc = GetDC(n->window());
+  EXPECT_EQ(GetPixel(dc, 100, 10), RGB(228, 244, 14));
+  // The Close picture, then its pressed form, whose bevel is dark at the top left.
+  EXPECT_EQ(GetPixel(dc, 186, 5), RGB(0xC0, 0xC0, 0xC0));
+  ReleaseDC(n->window(), dc);
+  MoveMouseTo(291, 108);
+  PumpMessages();
+  MouseButton(WM_LBUTTONDOWN, true);
+  PumpMessages();
+  host::win::PaintAll();
+  dc = GetDC(n->window());
+  EXPECT_EQ(GetPixel(dc, 186, 5), RGB(0x80, 0x80, 0x80));
+  ReleaseDC(n->window(), dc);
+  MoveMouseTo(200, 200);
+  PumpMessages();
+  MouseButton(WM_LBUTTONDOWN, false);
+  PumpMessages();
+  // Focused, the strip takes the active caption's colour.
+  SetFocus(n->edit());
+  host::win::PaintAll();
+  dc = GetDC(n->window());
+  EXPECT_EQ(GetPixel(dc, 100, 10), GetSysColor(COLOR_ACTIVECAPTION));
+  ReleaseDC(n->window(), dc);
+  EXPECT_TRUE(doc.popup);
 }
 
 }  // namespace
