@@ -9,6 +9,7 @@
 #include "helper/unload_connector.h"
 #include "marking/style_sheet.h"
 #include "model/creation_defaults.h"
+#include "notewindow/show_note.h"
 #include "platform/system.h"
 #include "platform/text.h"
 #include "settings/message_boxes.h"
@@ -506,8 +507,15 @@ ScreenOrigin TMarker::documentScreenOrigin(IWebBrowser2* browser) {
 
 TextSelection TMarker::textSelection() { return findTextSelection(webBrowser_.Get()); }
 
-void TMarker::showNote(aNote&) {
-  // Note windows open here once they exist; marks have none.
+void TMarker::showNote(aNote& note) {
+  NoteShowing showing;
+  showing.barVisible = barVisible_;
+  showing.barWnd = barWnd_;
+  showing.frameWindow = frameWindow_;
+  showing.documentWindow = documentWindow;
+  showing.noteColour = noteStyle.note;
+  showing.noteFont = noteFont;
+  ::showNote(note, showing);
 }
 
 void TMarker::reloadSettings() {

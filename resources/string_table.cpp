@@ -2,6 +2,8 @@
 // fixed-language texts of the style dialogs and the toolbar labels.
 #include "resources/string_table.h"
 
+#include "resources/note_icons.h"
+
 const StringResource kStringTable[] = {
     // Page context menu.
     {20001, "Textmark"},
@@ -110,13 +112,17 @@ const std::size_t kStringTableSize = sizeof(kStringTable) / sizeof(kStringTable[
 
 namespace {
 
-// Registers this module's table once and takes it back when the module goes.
+// Registers this module's tables once and takes them back when the module goes.
 struct Registration {
   HINSTANCE module;
   Registration() : module(GetModuleHandleFromAddress(kStringTable)) {
     RegisterStringTable(module, kStringTable, kStringTableSize);
+    RegisterIconTable(module, NoteIconTable(), NoteIconCount());
   }
-  ~Registration() { UnregisterStringTable(module); }
+  ~Registration() {
+    UnregisterIconTable(module);
+    UnregisterStringTable(module);
+  }
 };
 
 }  // namespace

@@ -30,6 +30,10 @@ void DragCommand(ScriptedSession& s, const Arguments& a);
 void MenuCommand(ScriptedSession& s, const Arguments& a);
 void WaitCommand(ScriptedSession& s, const Arguments& a);
 
+// note_commands.cpp: the parts of the plug-in's note windows (`click note`, `drag note`).
+void NoteClickCommand(ScriptedSession& s, const Arguments& a);
+void NoteDragCommand(ScriptedSession& s, const Arguments& a);
+
 // chrome_commands.cpp: the browser's toolbar and explorer bars.
 void ToolbarCommand(ScriptedSession& s, const Arguments& a);
 void BarCommand(ScriptedSession& s, const Arguments& a);

@@ -22,14 +22,22 @@ BrowserDocument& DocumentOf(WebBrowser* b) {
   return *b->document();
 }
 
-// A window and its siblings after it, each with its children indented below it.
-void DumpWindows(HWND h, int depth) {
-  for (; h; h = GetWindow(h, GW_HWNDNEXT)) {
+// Line breaks in a window's text stay on the transcript's line.
+std::string OneLine(const std::string& text) {
+  std::string r;
+  for (char c : text)
+    r += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+  return r;
+}
+
+// A window and (with siblings) those after it, each with its children indented below it.
+void DumpWindows(HWND h, int depth, bool siblings = true) {
+  for (; h; h = siblings ? GetWindow(h, GW_HWNDNEXT) : nullptr) {
     RECT r;
     GetWindowRect(h, &r);
     std::string line(static_cast<std::size_t>(depth) * 2, ' ');
     line += GetClassName(h);
-    std::string text = Utf8(GetWindowTextW(h));
+    std::string text = OneLine(Utf8(GetWindowTextW(h)));
     if (!text.empty()) line += " \"" + text + "\"";
     line += " (" + std::to_string(r.left) + "," + std::to_string(r.top) + " " +
             std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + ")";
@@ -37,6 +45,15 @@ void DumpWindows(HWND h, int depth) {
     Transcript(line);
     DumpWindows(GetWindow(h, GW_CHILD), depth + 1);
   }
+}
+
+// The visible windows a browser window owns (popups above it), each with its children.
+void DumpOwnedWindows(HWND frame) {
+  for (HWND w = GetWindow(frame, GW_HWNDFIRST); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (w != frame && IsWindowVisible(w) && GetAncestor(w, GA_ROOTOWNER) == frame) {
+      Transcript("owned by " + GetClassName(frame) + ":");
+      DumpWindows(w, 1, false);
+    }
 }
 
 }  // namespace
@@ -99,8 +116,12 @@ void DumpRegCommand(ScriptedSession& s, const Arguments& a) {
 }
 
 void DumpWindowsCommand(ScriptedSession& s, const Arguments&) {
-  for (auto& w : s.windows())
-    if (!w->closed()) DumpWindows(w->frameWindow(), 0);
+  for (auto& w : s.windows()) {
+    if (!w->closed()) {
+      DumpOwnedWindows(w->frameWindow());
+      DumpWindows(w->frameWindow(), 0);
+    }
+  }
 }
 
 void TakeScreenshot(ScriptedSession& s, const std::string& file) {

@@ -138,6 +138,7 @@ void TypeCommand(ScriptedSession& s, const Arguments& a) {
 }
 
 void ClickCommand(ScriptedSession& s, const Arguments& a) {
+  if (a.IsWord(1, "note")) return NoteClickCommand(s, a);
   ClickPlan plan = PlanClick(s, a);
   if (!plan.right) return Click(s, plan);
   // A right click opens the context menu, which the `menu` lines after it work.
@@ -161,6 +162,7 @@ void MoveCommand(ScriptedSession& s, const Arguments& a) {
 }
 
 void DragCommand(ScriptedSession& s, const Arguments& a) {
+  if (a.IsWord(1, "note")) return NoteDragCommand(s, a);
   POINT from{}, to{};
   std::vector<BYTE> mods;
   if (a.quoted(1)) {

@@ -77,9 +77,14 @@ std::size_t ScriptedSession::FindText(WebBrowser* b, const std::string& text, in
 
 void ScriptedSession::FocusPage() {
   HWND frame = Current().frameWindow();
-  if (GetForegroundWindow() != frame) SetForegroundWindow(frame);
+  // The browser window, its children and the popups it owns (a note window)
+  // keep the focus a click gave them: keys go where a person's would.
+  auto ours = [frame](HWND h) {
+    return h && (h == frame || IsChild(frame, h) || GetAncestor(h, GA_ROOTOWNER) == frame);
+  };
+  if (!ours(GetForegroundWindow())) SetForegroundWindow(frame);
   HWND f = GetFocus();
-  if (f && IsChild(frame, f)) return;
+  if (f && f != frame && ours(f)) return;
   if (HWND p = Current().top()->pageWindow()) SetFocus(p);
 }
 

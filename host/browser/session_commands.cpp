@@ -48,10 +48,14 @@ constexpr CommandSpec kCommands[] = {
     // Input.
     {"key", "CHORD...", 1, KeyCommand},
     {"type", "\"TEXT\"", 1, TypeCommand},
-    {"click", "\"TEXT\"|X Y [right] [double] [alt] [ctrl] [shift] [nth N] [in URL]", 0,
-     ClickCommand},
+    {"click",
+     "\"TEXT\"|X Y [right] [double] [alt] [ctrl] [shift] [nth N] [in URL], or note PART [double] "
+     "[nth N]",
+     0, ClickCommand},
     {"move", "\"TEXT\"|X Y [in URL]", 1, MoveCommand},
-    {"drag", "\"TEXT\"|X1 Y1 X2 Y2 [alt] [ctrl] [shift] [nth N] [in URL]", 1, DragCommand},
+    {"drag",
+     "\"TEXT\"|X1 Y1 X2 Y2 [alt] [ctrl] [shift] [nth N] [in URL], or note PART DX DY [nth N]", 1,
+     DragCommand},
     {"menu", "\"ITEM\"|none|screenshot PNG (right after a right click or a toolbar button)", 0,
      MenuCommand},
     {"wait", "MS", 1, WaitCommand},

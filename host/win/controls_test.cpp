@@ -135,6 +135,42 @@ TEST_F(EditTest, SelectionCaretBackspaceAndLineEnds) {
   EXPECT_EQ(GetWindowTextW(edit), u"Grüße");
 }
 
+TEST_F(EditTest, CutCopyAndPasteByKeysAndMessagesWithinTheLimit) {
+  auto chord = [&](BYTE key) {
+    keybd_event(VK_CONTROL, 0, 0, 0);
+    keybd_event(key, 0, 0, 0);
+    keybd_event(key, 0, KEYEVENTF_KEYUP, 0);
+    keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, 0);
+    PumpMessages();
+  };
+  Type(u"hello world");
+  SendMessage(edit, EM_SETSEL, 6, 11);
+  chord('C');
+  SendMessage(edit, EM_SETSEL, 0, 0);
+  chord('V');
+  EXPECT_EQ(GetWindowText(edit), "worldhello world");
+  // Cut takes the selection away; nothing selected, nothing is cut.
+  SendMessage(edit, EM_SETSEL, 5, 11);
+  chord('X');
+  EXPECT_EQ(GetWindowText(edit), "worldworld");
+  SendMessage(edit, EM_SETSEL, 3, 3);
+  SendMessage(edit, WM_CUT, 0, 0);
+  EXPECT_EQ(GetWindowText(edit), "worldworld");
+  SendMessage(edit, EM_SETSEL, 10, 10);
+  SendMessage(edit, WM_PASTE, 0, 0);
+  EXPECT_EQ(GetWindowText(edit), "worldworldhello ");
+  // Pasting stops at the limit like typing; a read-only field takes nothing.
+  SendMessage(edit, EM_LIMITTEXT, 20, 0);
+  chord('V');
+  EXPECT_EQ(GetWindowText(edit), "worldworldhello hell");
+  chord('A');
+  SendMessage(edit, WM_CLEAR, 0, 0);
+  EXPECT_EQ(GetWindowText(edit), "");
+  SendMessage(edit, EM_SETREADONLY, TRUE, 0);
+  chord('V');
+  EXPECT_EQ(GetWindowText(edit), "");
+}
+
 TEST_F(EditTest, FormattingRectWrapsAndTypingScrollsWithNotification) {
   RECT fmt{8, 6, 60, 60};
   SendMessage(edit, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&fmt));

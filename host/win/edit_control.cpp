@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "host/win/controls_internal.h"
@@ -30,6 +31,18 @@ struct Edit {
   std::vector<Line> lines;
   int lineHeight = 13;
 };
+
+// What the edit controls of this process cut and copy; the host's stand-in
+// for the desktop's clipboard, which only its own controls read.
+struct Clipboard {
+  std::mutex mutex;
+  std::u16string text;
+};
+
+Clipboard& TheClipboard() {
+  static auto* c = new Clipboard;
+  return *c;
+}
 
 ControlTable<Edit>& Edits() {
   static auto* t = new ControlTable<Edit>;
@@ -264,6 +277,10 @@ class EditWindow {
         {EM_SETMODIFY, &EditWindow::SetModify},
         {EM_SETREADONLY, &EditWindow::SetReadOnly},
         {WM_GETDLGCODE, &EditWindow::GetDlgCode},
+        {WM_CUT, &EditWindow::Cut},
+        {WM_COPY, &EditWindow::Copy},
+        {WM_PASTE, &EditWindow::Paste},
+        {WM_CLEAR, &EditWindow::Clear},
     };
     auto it = kSteps.find(msg);
     if (it == kSteps.end()) return false;
@@ -337,8 +354,13 @@ class EditWindow {
     return 0;
   }
   LRESULT Char(WPARAM w, LPARAM) {
-    if (ReadOnly()) return 0;
     char16_t c = static_cast<char16_t>(w);
+    // Ctrl+C, Ctrl+X, Ctrl+V and Ctrl+A arrive as control characters.
+    if (c == 3) return Copy(0, 0);
+    if (c == 0x18) return Cut(0, 0);
+    if (c == 0x16) return Paste(0, 0);
+    if (c == 1) return SetSel(0, static_cast<LPARAM>(-1));
+    if (ReadOnly()) return 0;
     if (c == 8) {
       if (e_.anchor == e_.caret) e_.anchor = e_.caret - StepBack(e_.text, e_.caret);
       ReplaceSelection(h_, e_, u"", true);
@@ -388,6 +410,40 @@ class EditWindow {
     if (e_.anchor == e_.caret && e_.caret < e_.text.size())
       e_.anchor = e_.caret + StepForward(e_.text, e_.caret);
     ReplaceSelection(h_, e_, u"", true);
+  }
+
+  // ---- Clipboard
+  std::u16string Selected() const {
+    std::size_t a = std::min(e_.anchor, e_.caret), b = std::max(e_.anchor, e_.caret);
+    return e_.text.substr(a, b - a);
+  }
+  LRESULT Copy(WPARAM, LPARAM) {
+    if (e_.anchor == e_.caret) return 0;
+    Clipboard& c = TheClipboard();
+    std::lock_guard lock(c.mutex);
+    c.text = Selected();
+    return 0;
+  }
+  LRESULT Cut(WPARAM w, LPARAM l) {
+    if (ReadOnly() || e_.anchor == e_.caret) return 0;
+    Copy(w, l);
+    ReplaceSelection(h_, e_, u"", true);
+    return 0;
+  }
+  LRESULT Paste(WPARAM, LPARAM) {
+    if (ReadOnly()) return 0;
+    std::u16string text;
+    {
+      Clipboard& c = TheClipboard();
+      std::lock_guard lock(c.mutex);
+      text = c.text;
+    }
+    if (!text.empty()) ReplaceSelection(h_, e_, std::move(text), true);
+    return 0;
+  }
+  LRESULT Clear(WPARAM, LPARAM) {
+    if (!ReadOnly()) ReplaceSelection(h_, e_, u"", true);
+    return 0;
   }
 
   // ---- Selection and formatting rectangle

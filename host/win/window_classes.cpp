@@ -7,6 +7,7 @@
 #include "host/win/controls_internal.h"
 #include "host/win/menu_window.h"
 #include "host/win/window_system.h"
+#include "platform/controls.h"
 
 namespace host::win {
 
@@ -129,3 +130,12 @@ std::string GetClassName(HWND hwnd) {
   auto w = FindWindowPtr(hwnd);
   return w ? w->cls->name : std::string();
 }
+
+// The control classes are there from the start; asking for them is harmless.
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* icc) {
+  if (!icc || icc->dwSize != sizeof(INITCOMMONCONTROLSEX)) return FALSE;
+  EnsureSystemClasses();
+  return TRUE;
+}
+
+void InitCommonControls() { EnsureSystemClasses(); }

@@ -1,0 +1,132 @@
+// Opening a note's floating window as the hover does, on a large page with
+// many notes, against the page's own load time measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "helper/frame_enum.h"
+#include "host/browser/browser_window.h"
+#include "host/browser/web_browser.h"
+#include "host/registry/prefix.h"
+#include "host/win/window_testing.h"
+#include "marking/wrap_range.h"
+#include "model/creation_defaults.h"
+#include "model/notes_in_page.h"
+#include "model/restore.h"
+#include "notewindow/show_note.h"
+#include "platform/text.h"
+#include "settings/margino_opts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The word that note i covers; every word occurs once in the page.
+std::u16string Word(int i) { return AnsiToWide("w" + std::to_string(100000 + i)); }
+
+std::string MakePage(std::size_t bytes) {
+  std::string html = "<html><head><title>Bench</title></head><body>\n";
+  for (int i = 0; html.size() < bytes; ++i) {
+    html += "<p>Paragraph " + std::to_string(i) + ": the <b>quick</b> brown fox jumps over w" +
+            std::to_string(100000 + i) + " and the lazy dog, again and again.</p>\n";
+  }
+  return html + "</body></html>\n";
+}
+
+struct World {
+  explicit World(std::size_t bytes) {
+    dir = fs::temp_directory_path() / ("margino-note-bench-" + std::to_string(bytes));
+    fs::create_directories(dir / "Documents");
+    host::registry::UsePrefix(dir.string());
+    host::registry::SetDocumentsFolder((dir / "Documents").string());
+    WriteConfigValue("username", "Bench");
+    std::ofstream(dir / "page.html") << MakePage(bytes);
+    url = "file://" + (dir / "page.html").string();
+    window = std::make_unique<host::browser::BrowserWindow>();
+  }
+  ~World() {
+    window.reset();
+    fs::remove_all(dir);
+  }
+  void Load() {
+    window->RequestNavigate(window->top(), url, 0, u"", "", "");
+    host::win::PumpMessages();
+  }
+  IWebBrowser2* top() { return static_cast<IWebBrowser2*>(window->top()); }
+
+  fs::path dir;
+  std::string url;
+  std::unique_ptr<host::browser::BrowserWindow> window;
+};
+
+// The marker's side: the browser, and showing a note as the marker does.
+class BenchMarker final : public MarkerSide {
+ public:
+  HWND toolbarOwnerWindow() override { return nullptr; }
+  HWND barWnd() override { return nullptr; }
+  ComPtr<IWebBrowser2> webBrowser() override { return top; }
+  ComPtr<IWebBrowser2> findFrame(std::u16string_view address) override {
+    return frameEnum::findFrame(top.Get(), address);
+  }
+  ScreenOrigin documentScreenOrigin(IWebBrowser2* browser) override {
+    return frameEnum::documentScreenOrigin(browser);
+  }
+  void showNote(aNote& note) override { ::showNote(note, showing); }
+  ComPtr<IWebBrowser2> top;
+  NoteShowing showing;
+};
+
+void BM_LoadPage(benchmark::State& state) {
+  World world(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) world.Load();
+  state.SetLabel("reference");
+}
+
+// From the hovered note element to its floating window shown (args: page bytes, notes).
+void BM_ShowNoteByHover(benchmark::State& state) {
+  World world(static_cast<std::size_t>(state.range(0)));
+  const int n = static_cast<int>(state.range(1));
+  world.Load();
+  BenchMarker marker;
+  marker.top = world.top();
+  marker.showing.frameWindow = world.window->frameWindow();
+  marker.showing.documentWindow =
+      static_cast<host::browser::WebBrowser*>(world.window->top())->pageWindow();
+  marker.showing.noteColour = "#FFFF99";
+  myDoc doc(&marker, SystemCreationDefaults([] { return 20000; }));
+  auto body = world.top()->get_Document().Query<IHTMLDocument2>()->get_body();
+  for (int i = 0; i < n; ++i) {
+    auto range = body.Query<IHTMLBodyElement>()->createTextRange();
+    range->findText(Word(i * 7), 0, 0);
+    aNote* note = doc.addAnnotation(world.url, "NOTE001", range->getBookmark());
+    note->markedText = range->get_text();
+  }
+  restorePage(doc, AnsiToWide(world.url), world.top(), WrapRangeInTags);
+  // The page is shown before anyone can hover over it.
+  host::win::PaintAll();
+  auto document = world.top()->get_Document().Query<IHTMLDocument3>();
+  int i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const int number = doc.annotations[static_cast<std::size_t>(i++ % n)]->number;
+    ComPtr<IHTMLElement> element =
+        document->getElementsByName(u"s" + AnsiToWide(std::to_string(number)))
+            ->item(0)
+            .Query<IHTMLElement>();
+    state.ResumeTiming();
+    showNoteAt(doc, element.Get());
+    host::win::PumpMessages();
+  }
+  doc.popup.reset();
+}
+
+BENCHMARK(BM_LoadPage)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowNoteByHover)
+    ->ArgNames({"bytes", "notes"})
+    ->Args({1'000'000, 100})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
