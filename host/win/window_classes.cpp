@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "host/win/controls_internal.h"
+#include "host/win/dialogs_internal.h"
 #include "host/win/window_system.h"
 
 namespace host::win {
@@ -49,6 +50,7 @@ void EnsureSystemClasses() {
     RegisterToolbarClass();
     RegisterTooltipClass();
     RegisterModalBoxClass();
+    RegisterDialogClass();
   });
 }
 

@@ -1,0 +1,27 @@
+// Driving modal dialogs from tests and sessions.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/dialog.h"
+
+namespace host::win {
+
+// Stands in for the person at a modal dialog: called whenever the dialog's
+// loop has nothing to do, it acts (keys, clicks) and answers whether it has
+// more to do. When it answers false while the dialog is still up, or when
+// there is no driver, the dialog is closed as cancelled and recorded as
+// unexpected (unless a person uses the desktop).
+using DialogDriver = std::function<bool(HWND dialog)>;
+DialogDriver SetDialogDriver(DialogDriver driver);
+
+// The dialogs no driver answered since the last clear, by caption.
+std::vector<std::u16string> UnexpectedDialogs();
+void ClearUnexpectedDialogs();
+
+// The dialog's base units in pixels: the average character width and height.
+SIZE DialogBaseUnits(HWND dialog);
+
+}  // namespace host::win
