@@ -72,6 +72,8 @@ void PaintGroupBox(HWND h, HDC dc, const CheckBox& b) {
   RECT rc;
   GetClientRect(h, &rc);
   HBRUSH back = ParentBrush(h, WM_CTLCOLORSTATIC, dc, GetSysColorBrush(COLOR_BTNFACE));
+  // The box lies under the controls it groups, so it may fill its whole area.
+  FillRect(dc, &rc, back);
   if (b.font) SelectObject(dc, ToGdiObj(b.font));
   TEXTMETRIC tm;
   GetTextMetrics(dc, &tm);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "host/win/combo_box_internal.h"
 #include "host/win/controls_internal.h"
 #include "host/win/dialogs_internal.h"
 #include "host/win/window_system.h"
@@ -51,6 +52,7 @@ void EnsureSystemClasses() {
     RegisterTooltipClass();
     RegisterModalBoxClass();
     RegisterDialogClass();
+    RegisterComboBoxClass();
   });
 }
 
