@@ -1,11 +1,17 @@
 // The BUTTON class's check boxes and group boxes, and the STATIC class's rectangles and frames.
 #include "host/win/controls_internal.h"
 #include "host/win/dialogs_internal.h"
+#include "host/win/painting.h"
 #include "host/win/window_system.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/text.h"
+
+// cairo after the platform headers: glib's TRUE and FALSE would shadow the platform's.
+#include <cairo.h>
+#undef TRUE
+#undef FALSE
 
 namespace host::win {
 
@@ -68,12 +74,37 @@ void PaintCheckBox(HWND h, HDC dc, const CheckBox& b) {
   DrawTextW(dc, GetWindowTextW(h), &text, DT_SINGLELINE | DT_VCENTER);
 }
 
+// A group box is transparent: its inside shows what its parent painted there
+// (a preview, say). The host composes windows from their own surfaces, so the
+// parent's pixels are copied in.
+void ShowParentThrough(HWND h, HDC dc) {
+  HWND parent = GetParent(h);
+  cairo_t* cr = CairoOf(dc);
+  HDC pdc = parent ? GetDC(parent) : nullptr;
+  cairo_t* pcr = pdc ? CairoOf(pdc) : nullptr;
+  if (cr && pcr) {
+    RECT r;
+    GetWindowRect(h, &r);
+    POINT at{r.left, r.top};
+    ScreenToClient(parent, &at);
+    double px = 0, py = 0;
+    cairo_user_to_device(pcr, &px, &py);  // the parent's client origin on its surface
+    double cx = 0, cy = 0;
+    cairo_user_to_device(cr, &cx, &cy);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, cairo_get_target(pcr), cx - px - at.x, cy - py - at.y);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+  if (pdc) ReleaseDC(parent, pdc);
+}
+
 void PaintGroupBox(HWND h, HDC dc, const CheckBox& b) {
   RECT rc;
   GetClientRect(h, &rc);
   HBRUSH back = ParentBrush(h, WM_CTLCOLORSTATIC, dc, GetSysColorBrush(COLOR_BTNFACE));
-  // The box lies under the controls it groups, so it may fill its whole area.
-  FillRect(dc, &rc, back);
+  ShowParentThrough(h, dc);
   if (b.font) SelectObject(dc, ToGdiObj(b.font));
   TEXTMETRIC tm;
   GetTextMetrics(dc, &tm);
@@ -147,6 +178,8 @@ LRESULT CheckBoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case BM_CLICK:
       if (!group && IsWindowEnabled(h)) Clicked(h, *b);
       return 0;
+    // A quick second click is a click too.
+    case WM_LBUTTONDBLCLK:
     case WM_LBUTTONDOWN:
       if (group) return 0;
       b->pressed = true;

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/dialog.h"
+#include "platform/gdi.h"
 
 namespace host::win {
 
@@ -20,6 +22,20 @@ DialogDriver SetDialogDriver(DialogDriver driver);
 // The dialogs no driver answered since the last clear, by caption.
 std::vector<std::u16string> UnexpectedDialogs();
 void ClearUnexpectedDialogs();
+
+// Answers for the next colour dialogs, in order: a colour is typed into the
+// shown dialog and confirmed; nullopt cancels it.
+void PrepareColorAnswer(std::optional<COLORREF> color);
+std::size_t UnusedColorAnswers();
+
+// Every help call since the last clear: file, command and context.
+struct HelpCall {
+  std::string file;
+  UINT command = 0;
+  UINT_PTR data = 0;
+};
+std::vector<HelpCall> HelpLog();
+void ClearHelpLog();
 
 // The dialog's base units in pixels: the average character width and height.
 SIZE DialogBaseUnits(HWND dialog);

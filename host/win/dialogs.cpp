@@ -83,6 +83,24 @@ LRESULT DefaultHandling(HWND h, DialogState* s, UINT msg, WPARAM w, LPARAM l) {
   return DefWindowProc(h, msg, w, l);
 }
 
+// What the dialog paints shows through its group boxes: they are painted
+// again after it.
+void RefreshSeeThroughChildren(HWND h) {
+  RECT update;
+  if (!GetUpdateRect(h, &update, FALSE)) return;
+  for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (GetClassName(c) != "BUTTON" ||
+        (static_cast<DWORD>(GetWindowLong(c, GWL_STYLE)) & BS_TYPEMASK) != BS_GROUPBOX)
+      continue;
+    RECT r;
+    GetWindowRect(c, &r);
+    MapWindowPoints(nullptr, h, reinterpret_cast<POINT*>(&r), 2);
+    if (r.left < update.right && update.left < r.right && r.top < update.bottom &&
+        update.top < r.bottom)
+      InvalidateRect(c, nullptr, FALSE);
+  }
+}
+
 LRESULT DialogClassProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   auto& table = Dialogs();
   if (msg == WM_NCCREATE) table.Create(h);
@@ -91,6 +109,7 @@ LRESULT DialogClassProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     table.Remove(h);
     return 0;
   }
+  if (msg == WM_PAINT) RefreshSeeThroughChildren(h);
   if (s && s->proc) {
     LRESULT handled = CallWindowProc(s->proc, h, msg, w, l);
     // These answer their value directly rather than through "handled".

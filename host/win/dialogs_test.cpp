@@ -7,6 +7,7 @@
 
 #include "host/win/dialog_testing.h"
 #include "host/win/window_testing.h"
+#include "platform/common_dialogs.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
@@ -320,6 +321,59 @@ TEST(Dialogs, TemplatesAreFoundByModuleAndNumber) {
   UnregisterDialogTable(module);
   EXPECT_EQ(DialogBoxParam(module, 200, nullptr, probe.proc, 0), -1);
   host::win::SetDialogDriver(previous);
+}
+
+TEST(ColorDialog, TypedChannelsMakeTheColourAndCancelKeepsTheOldOne) {
+  struct Case {
+    const char* name;
+    std::function<void(HWND)> act;
+    BOOL ok;
+    COLORREF result;
+  };
+  const std::vector<Case> cases = {
+      {"red field typed, OK",
+       [](HWND h) {
+         SetFocus(GetDlgItem(h, 706));
+         SendDlgItemMessage(h, 706, EM_SETSEL, 0, -1);
+         host::win::TypeText(u"200");
+         PressKey(VK_RETURN);
+       },
+       TRUE, RGB(200, 0x34, 0x56)},
+      {"HTML field typed, OK",
+       [](HWND h) {
+         SetDlgItemText(h, 710, "#0a0B0c");
+         PressKey(VK_RETURN);
+       },
+       TRUE, RGB(10, 11, 12)},
+      {"out of range is not taken",
+       [](HWND h) {
+         SetDlgItemText(h, 706, "300");
+         PressKey(VK_RETURN);
+       },
+       TRUE, RGB(0x12, 0x34, 0x56)},
+      {"cancelled",
+       [](HWND h) {
+         SetDlgItemText(h, 710, "#FFFFFF");
+         PressKey(VK_ESCAPE);
+       },
+       FALSE, RGB(0x12, 0x34, 0x56)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool acted = false;
+    auto previous = host::win::SetDialogDriver([&](HWND h) {
+      if (acted) return false;
+      acted = true;
+      c.act(h);
+      return true;
+    });
+    CHOOSECOLOR cc;
+    cc.rgbResult = RGB(0x12, 0x34, 0x56);
+    cc.Flags = CC_RGBINIT | CC_FULLOPEN | CC_ANYCOLOR;
+    EXPECT_EQ(ChooseColor(&cc), c.ok);
+    host::win::SetDialogDriver(previous);
+    EXPECT_EQ(cc.rgbResult, c.result);
+  }
 }
 
 }  // namespace
