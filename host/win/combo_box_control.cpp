@@ -163,6 +163,16 @@ void CreateParts(HWND h, ComboBox& c, const CREATESTRUCT& cs) {
                             HandleFromValue<HMENU>(kEditId), nullptr, nullptr);
 }
 
+// A list's text is its selected item's.
+LRESULT CopySelectedText(const ComboBox& c, WPARAM size, LPARAM buffer) {
+  if (!buffer || size == 0) return 0;
+  std::string t = c.selected >= 0 ? WideToAnsi(c.items[c.selected].text) : std::string();
+  std::size_t n = std::min<std::size_t>(t.size(), size - 1);
+  std::copy_n(t.data(), n, reinterpret_cast<char*>(buffer));
+  reinterpret_cast<char*>(buffer)[n] = '\0';
+  return static_cast<LRESULT>(n);
+}
+
 // Keys move the highlight of an open list, else the selection itself.
 LRESULT KeyDown(HWND h, ComboBox& c, WPARAM vk) {
   int n = static_cast<int>(c.items.size());
@@ -294,10 +304,11 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       }
     case WM_GETTEXT:
       if (c->edit) return SendMessage(c->edit, WM_GETTEXT, w, l);
-      break;
+      return CopySelectedText(*c, w, l);
     case WM_GETTEXTLENGTH:
       if (c->edit) return SendMessage(c->edit, WM_GETTEXTLENGTH, w, l);
-      break;
+      return c->selected >= 0 ? static_cast<LRESULT>(WideToAnsi(c->items[c->selected].text).size())
+                              : 0;
     case WM_COMMAND:
       if (LOWORD(w) == kEditId && HIWORD(w) == EN_CHANGE) Notify(h, CBN_EDITCHANGE);
       return 0;

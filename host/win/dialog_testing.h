@@ -28,6 +28,18 @@ void ClearUnexpectedDialogs();
 void PrepareColorAnswer(std::optional<COLORREF> color);
 std::size_t UnusedColorAnswers();
 
+// Answers for the next font dialogs, in order: face, size in points and
+// style are chosen in the shown dialog and confirmed; nullopt, or a face or
+// size the dialog does not offer, cancels it.
+struct FontAnswer {
+  std::string face;
+  int points = 10;
+  bool bold = false;
+  bool italic = false;
+};
+void PrepareFontAnswer(std::optional<FontAnswer> font);
+std::size_t UnusedFontAnswers();
+
 // Every help call since the last clear: file, command and context.
 struct HelpCall {
   std::string file;
