@@ -193,12 +193,20 @@ TEST(MarkerStyleDialog, ThePreviewShowsTheColoursOfTheChoice) {
 
 TEST(MarkerStyleDialog, HelpOnAControlOpensItsContextPopUp) {
   host::win::ClearHelpLog();
+  std::vector<std::string> opened;
+  auto previous = host::win::SetShellOpener([&](const std::string& target) {
+    opened.push_back(target);
+    return true;
+  });
   TMarkerStyleDialog dialog(200, "/opt/margino/marginos20000.html", nullptr, kDefaultTeMa);
   RunDialog(dialog, {[](HWND h) {
                        SetFocus(GetDlgItem(h, 415));
                        host::win::PressKey(VK_F1);
                      },
                      [](HWND) { host::win::PressKey(VK_ESCAPE); }});
+  host::win::SetShellOpener(previous);
+  EXPECT_EQ(opened,
+            std::vector<std::string>{"file:///opt/margino/marginos20000.html#context-200415"});
   auto log = host::win::HelpLog();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].file, "/opt/margino/marginos20000.html");

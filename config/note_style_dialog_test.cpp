@@ -162,12 +162,19 @@ TEST(NoteStyleDialog, TheSamplesShowTheNoteColourAndTheReferenceLine) {
 
 TEST(NoteStyleDialog, HelpOnAControlOpensItsContextPopUp) {
   host::win::ClearHelpLog();
+  std::vector<std::string> opened;
+  auto previous = host::win::SetShellOpener([&](const std::string& target) {
+    opened.push_back(target);
+    return true;
+  });
   TNoteStyleDialog dialog(300, "help.html", nullptr, kDefaultNote);
   RunDialog(dialog, {[](HWND h) {
                        SetFocus(GetDlgItem(h, 402));
                        host::win::PressKey(VK_F1);
                      },
                      [](HWND) { host::win::PressKey(VK_ESCAPE); }});
+  host::win::SetShellOpener(previous);
+  EXPECT_EQ(opened, std::vector<std::string>{"file://help.html#context-300402"});
   auto log = host::win::HelpLog();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].data, 300u * 1000 + 402);

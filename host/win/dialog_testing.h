@@ -49,6 +49,15 @@ struct HelpCall {
 std::vector<HelpCall> HelpLog();
 void ClearHelpLog();
 
+// Stands in for the desktop's opener (xdg-open) of ShellExecute and help:
+// gets the folder, file or address and answers whether it was opened.
+using ShellOpener = std::function<bool(const std::string& target)>;
+ShellOpener SetShellOpener(ShellOpener opener);
+bool OpenTarget(const std::string& target);
+
+// The address a help call opens: the help file at the context's anchor.
+std::string HelpTopicAddress(const std::string& helpFile, UINT_PTR context);
+
 // The dialog's base units in pixels: the average character width and height.
 SIZE DialogBaseUnits(HWND dialog);
 

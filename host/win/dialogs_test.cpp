@@ -11,6 +11,7 @@
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
+#include "platform/shell.h"
 #include "platform/window.h"
 
 namespace {
@@ -374,6 +375,41 @@ TEST(ColorDialog, TypedChannelsMakeTheColourAndCancelKeepsTheOldOne) {
     host::win::SetDialogDriver(previous);
     EXPECT_EQ(cc.rgbResult, c.result);
   }
+}
+
+TEST(Shell, OpeningGoesToTheDesktopsOpenerAsOneArgument) {
+  std::vector<std::string> opened;
+  bool answer = true;
+  auto previous = host::win::SetShellOpener([&](const std::string& target) {
+    opened.push_back(target);
+    return answer;
+  });
+  auto code = [](HINSTANCE h) { return HandleValue(h); };
+  EXPECT_GT(code(ShellExecute(nullptr, "open", "/tmp/a folder; rm -rf x", "", "", SW_SHOW)), 32u);
+  EXPECT_GT(code(ShellExecute(nullptr, "", "/tmp/b", "", "", SW_SHOW)), 32u);
+  EXPECT_LE(code(ShellExecute(nullptr, "print", "/tmp/c", "", "", SW_SHOW)), 32u);
+  EXPECT_LE(code(ShellExecute(nullptr, "open", "", "", "", SW_SHOW)), 32u);
+  answer = false;
+  EXPECT_LE(code(ShellExecute(nullptr, "open", "/tmp/d", "", "", SW_SHOW)), 32u);
+  host::win::SetShellOpener(previous);
+  EXPECT_EQ(opened, (std::vector<std::string>{"/tmp/a folder; rm -rf x", "/tmp/b", "/tmp/d"}));
+}
+
+TEST(Help, ATopicIsTheHelpFilesAnchorForTheContext) {
+  EXPECT_EQ(host::win::HelpTopicAddress("/opt/m/marginos20000.html", 200102),
+            "file:///opt/m/marginos20000.html#context-200102");
+  EXPECT_EQ(host::win::HelpTopicAddress("/a b/x#1%.html", 10),
+            "file:///a%20b/x%231%25.html#context-10");
+  EXPECT_EQ(host::win::HelpTopicAddress("/h.html", 0), "file:///h.html");
+  std::vector<std::string> opened;
+  auto previous = host::win::SetShellOpener([&](const std::string& target) {
+    opened.push_back(target);
+    return true;
+  });
+  EXPECT_FALSE(WinHelp(nullptr, "", HELP_CONTEXTPOPUP, 5)) << "no help file, no help";
+  EXPECT_TRUE(WinHelp(nullptr, "/h.html", HELP_CONTEXT, 10));
+  host::win::SetShellOpener(previous);
+  EXPECT_EQ(opened, std::vector<std::string>{"file:///h.html#context-10"});
 }
 
 }  // namespace
