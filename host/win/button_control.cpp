@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "host/win/controls_internal.h"
+#include "host/win/dialogs_internal.h"
 #include "host/win/window_system.h"
 #include "platform/controls.h"
 #include "platform/text.h"
@@ -32,6 +33,8 @@ void DrawEdge3D(HDC dc, RECT r, bool sunken) {
 }
 
 LRESULT ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (IsCheckBoxStyle(static_cast<DWORD>(GetWindowLong(h, GWL_STYLE))))
+    return CheckBoxProc(h, msg, w, l);
   auto& table = Buttons();
   if (msg == WM_NCCREATE) table.Create(h);
   auto b = table.Find(h);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "host/win/controls_internal.h"
+#include "host/win/dialogs_internal.h"
 #include "host/win/modal_service.h"
 #include "host/win/painting.h"
 #include "host/win/window_system.h"
@@ -260,6 +261,7 @@ ModalBoxObserver SetModalBoxObserver(ModalBoxObserver observer) {
 }
 
 void SetInteractive(bool interactive) { gInteractive = interactive; }
+bool IsInteractive() { return gInteractive; }
 
 void RegisterModalBoxClass() {
   RegisterSystemClass(kBoxClass, CS_SAVEBITS, &BoxProc, HandleFromValue<HBRUSH>(COLOR_BTNFACE + 1),

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "host/win/controls_internal.h"
+#include "host/win/dialogs_internal.h"
 #include "host/win/window_system.h"
 #include "platform/controls.h"
 #include "platform/text.h"
@@ -19,6 +20,8 @@ ControlTable<Static>& Statics() {
 }
 
 LRESULT StaticProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (IsFrameStaticStyle(static_cast<DWORD>(GetWindowLong(h, GWL_STYLE))))
+    return FrameStaticProc(h, msg, w, l);
   auto& table = Statics();
   if (msg == WM_NCCREATE) table.Create(h);
   auto b = table.Find(h);

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <mutex>
 
+#include "host/win/combo_box_internal.h"
 #include "host/win/controls_internal.h"
+#include "host/win/dialogs_internal.h"
 #include "host/win/menu_window.h"
 #include "host/win/window_system.h"
 #include "platform/controls.h"
@@ -52,6 +54,8 @@ void EnsureSystemClasses() {
     RegisterTooltipClass();
     RegisterModalBoxClass();
     RegisterMenuWindowClass();
+    RegisterDialogClass();
+    RegisterComboBoxClass();
   });
 }
 
