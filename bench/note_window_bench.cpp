@@ -12,7 +12,7 @@
 #include "host/browser/web_browser.h"
 #include "host/registry/prefix.h"
 #include "host/win/window_testing.h"
-#include "marking/wrap_range.h"
+#include "marking/stretch_batch.h"
 #include "model/creation_defaults.h"
 #include "model/notes_in_page.h"
 #include "model/restore.h"
@@ -104,7 +104,8 @@ void BM_ShowNoteByHover(benchmark::State& state) {
     aNote* note = doc.addAnnotation(world.url, "NOTE001", range->getBookmark());
     note->markedText = range->get_text();
   }
-  restorePage(doc, AnsiToWide(world.url), world.top(), WrapRangeInTags);
+  StretchBatch wrap;
+  restorePage(doc, AnsiToWide(world.url), world.top(), wrap);
   // The page is shown before anyone can hover over it.
   host::win::PaintAll();
   auto document = world.top()->get_Document().Query<IHTMLDocument3>();

@@ -130,6 +130,17 @@ void BM_Hostile100kNestedItalics(benchmark::State& state) {
   for (int i = 0; i < 100000; ++i) s += "<i>";
   Hostile(state, s + "deep");
 }
+// One element with N attributes (arg), as a hostile page writes them.
+void BM_HostileAttributesOnOneElement(benchmark::State& state) {
+  std::string s = "<body><div";
+  for (int i = 0; i < state.range(0); ++i) s += " a" + std::to_string(i) + "=" + std::to_string(i);
+  Hostile(state, s + ">end</div></body>");
+}
+BENCHMARK(BM_HostileAttributesOnOneElement)
+    ->Arg(50'000)
+    ->Arg(200'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_Hostile100KBUnclosedSpans)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Hostile100kNestedItalics)->Unit(benchmark::kMillisecond)->Iterations(3);
 

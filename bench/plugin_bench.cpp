@@ -14,6 +14,7 @@
 #include "host/registry/prefix.h"
 #include "host/win/window_testing.h"
 #include "marking/mark_selection.h"
+#include "marking/stretch_batch.h"
 #include "marking/wrap_range.h"
 #include "model/creation_defaults.h"
 #include "model/restore.h"
@@ -106,9 +107,31 @@ void BM_RestorePage(benchmark::State& state) {
     state.PauseTiming();
     world.Load();
     state.ResumeTiming();
-    restorePage(doc, AnsiToWide(world.url), world.top(), WrapRangeInTags);
+    StretchBatch wrap;
+    restorePage(doc, AnsiToWide(world.url), world.top(), wrap);
   }
   // Annotations restored per second: its inverse is the time per annotation.
+  state.counters["annotations"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Restores N annotations by their text into a small page whose words they share: their
+// bookmarks are stale, so each is looked for from the body's start (args: N).
+void BM_RestoreByText(benchmark::State& state) {
+  World world(4'000);
+  const int n = static_cast<int>(state.range(0));
+  BenchMarker marker;
+  marker.top = world.top();
+  myDoc doc(&marker, SystemCreationDefaults([] { return 20000; }));
+  for (int i = 0; i < n; ++i)
+    doc.addAnnotation(world.url, "MARK001", u"stale")->markedText = Word(i % 25);
+  for (auto _ : state) {
+    state.PauseTiming();
+    world.Load();
+    state.ResumeTiming();
+    StretchBatch wrap;
+    restorePage(doc, AnsiToWide(world.url), world.top(), wrap);
+  }
   state.counters["annotations"] =
       benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -139,6 +162,7 @@ BENCHMARK(BM_RestorePage)
     ->ArgNames({"bytes", "n", "valid"})
     ->ArgsProduct({{100'000, 1'000'000}, {10, 100}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestoreByText)->Arg(2'000)->Arg(5'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MarkSelection)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

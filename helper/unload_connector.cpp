@@ -4,6 +4,7 @@
 #include "helper/marker.h"
 #include "helper/thread_state.h"
 #include "marking/mark_selection.h"
+#include "marking/stretch_batch.h"
 #include "marking/wrap_range.h"
 #include "model/notes_in_page.h"
 #include "model/restore.h"
@@ -98,7 +99,8 @@ void TUnloadConnector::setUp() {
   if (!marker_) return;
   marker_->addAttached(WideToAnsi(browser_->get_LocationURL()));
   attached_ = true;
-  restorePage(*marker_->document(), browser_->get_LocationURL(), browser_.Get(), WrapRangeInTags);
+  StretchBatch wrap;
+  restorePage(*marker_->document(), browser_->get_LocationURL(), browser_.Get(), wrap);
 }
 
 void TUnloadConnector::abandonSetUp() {

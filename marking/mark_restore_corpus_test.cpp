@@ -13,6 +13,7 @@
 #include "host/page/page_objects.h"
 #include "host/page/page_test_support.h"
 #include "host/win/modal_service.h"
+#include "marking/stretch_batch.h"
 #include "marking/strip_text.h"
 #include "marking/wrap_range.h"
 #include "model/browser_fixture.h"
@@ -119,6 +120,16 @@ std::vector<Passage> ChoosePassages(const host::page::TextModel& tm) {
   return chosen;
 }
 
+// Encloses each passage as it is found, with a walk and a paste each: what the batch must equal.
+class OneByOne final : public PassageWrapper {
+ public:
+  void Add(std::int32_t, const std::u16string& open, const std::u16string& close,
+           IHTMLTxtRange* range) override {
+    WrapRangeInTags(open, close, range);
+  }
+  void Flush(const std::function<bool(std::int32_t)>&) override {}
+};
+
 class MarkRestoreCorpus : public model::testing::BrowserFixture {
  protected:
   host::page::DocumentObject& PageDocument(const std::string& url) {
@@ -160,7 +171,7 @@ class MarkRestoreCorpus : public model::testing::BrowserFixture {
 
   // Marks the page at `url` at its chosen passages, checks, saves, visits it
   // again and checks the restored marks. Answers the number of marks made.
-  std::size_t MarkSaveRestore(const std::string& url) {
+  std::size_t MarkSaveRestore(const std::string& url, bool compareOneByOne = true) {
     Show(url);
     host::page::DocumentObject& d = PageDocument(url);
     const std::u16string text = d.doc().Text().text();
@@ -195,7 +206,8 @@ class MarkRestoreCorpus : public model::testing::BrowserFixture {
     Show(url);
     doc.loadPage(url);
     EXPECT_EQ(doc.annotations.size(), marks.size()) << url;
-    restorePage(doc, std::u16string(url.begin(), url.end()), nullptr, WrapRangeInTags);
+    StretchBatch wrap;
+    restorePage(doc, std::u16string(url.begin(), url.end()), nullptr, wrap);
     EXPECT_TRUE(host::win::ModalLog().empty()) << url << ": a mark was not restored";
     check("restored");
     for (const auto& note : doc.annotations) {
@@ -206,10 +218,38 @@ class MarkRestoreCorpus : public model::testing::BrowserFixture {
       }
       EXPECT_TRUE(Encloses(PageDocument(url), *note, it->second)) << url << " restored";
     }
+    if (compareOneByOne && !marks.empty()) SameAsOneByOne(url, marks);
     // The next page starts with an empty model.
     doc.savePage(url, true, false);
     host::win::ClearModalLog();
     return marks.size();
+  }
+
+  // Restoring all at once writes the body byte for byte as restoring one after the other does,
+  // also with passages found by their text that overlap, nest and repeat the others.
+  void SameAsOneByOne(const std::string& url,
+                      const std::vector<std::pair<aNote*, Passage>>& marks) {
+    const std::u16string text = PageDocument(url).doc().Text().text();
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+      const Passage a = marks[i].second, b = marks[(i + 1) % marks.size()].second;
+      const Passage both{std::min(a.start, b.start), std::max(a.end, b.end)};
+      for (Passage p : {a, both}) {
+        aNote* stale = doc.addAnnotation(url, "MARK002", u"stale");
+        stale->markedText = text.substr(p.start, p.end - p.start);
+      }
+    }
+    std::u16string bodies[2];
+    for (int oneByOne = 0; oneByOne < 2; ++oneByOne) {
+      Show(url);
+      StretchBatch batch;
+      OneByOne single;
+      restorePage(doc, std::u16string(url.begin(), url.end()), nullptr,
+                  oneByOne ? static_cast<PassageWrapper&>(single) : batch);
+      bodies[oneByOne] = BodyHtml(Frame(url).Get());
+    }
+    EXPECT_EQ(bodies[0], bodies[1]) << url;
+    EXPECT_NE(bodies[0].find(u"MARK002"), std::u16string::npos) << url;
+    host::win::ClearModalLog();
   }
 
   host::win::ScopedModalScript boxes;
@@ -298,10 +338,12 @@ TEST_F(MarkRestoreCorpus, InstalledDocumentation) {
   std::size_t marks = 0;
   std::size_t injected = 0;
   for (const std::string& f : pages) {
-    marks += MarkSaveRestore("file://" + f);
+    // Restoring one by one is slow under the sanitizers: a few pages compare it.
+    marks += MarkSaveRestore("file://" + f, (&f - pages.data()) % 6 == 0);
     // The same page as served with what real sites add to the body.
     injected += MarkSaveRestore(Page("doc" + std::to_string(injected) + ".html",
-                                     WithCodeInBody(host::page::testing::ReadFile(f))));
+                                     WithCodeInBody(host::page::testing::ReadFile(f))),
+                                (&f - pages.data()) % 6 == 3);
   }
   marks += injected;
   std::cout << "installed docs: " << pages.size() << " of " << all.size() << " pages marked ("

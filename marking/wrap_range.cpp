@@ -139,24 +139,33 @@ std::u16string InsertStretchTags(std::u16string_view h, std::size_t s, std::size
   return StretchWalk(h, s, l, open, close).Run();
 }
 
-void WrapRangeInTags(const std::u16string& open, const std::u16string& close,
-                     IHTMLTxtRange* range) {
-  const std::size_t l = StripLineBreaks(StripTags(range->get_htmlText())).size();
-  ComPtr<IHTMLTxtRange> d = range->duplicate();
+RangeStretch MeasureRange(IHTMLTxtRange* range) {
+  RangeStretch r;
+  r.l = StripLineBreaks(StripTags(range->get_htmlText())).size();
+  r.body = range->duplicate();
   ComPtr<IHTMLElement> e = range->parentElement();
-  ComPtr<IHTMLElement> body;
   do {
     if (!e) throw ComError(E_FAIL, "the range is not inside a BODY element");
-    body = e;
-    e = body->get_parentElement();
-  } while (body->get_tagName() != u"BODY");
-  d->moveToElementText(body.Get());
-  // Line breaks of scripts, comments and raw text are kept: they are code and text.
-  const std::u16string h = StripMarkupLineBreaks(d->get_htmlText());
-  range->setEndPoint(u"StartToStart", d.Get());
+    r.bodyElement = e;
+    e = r.bodyElement->get_parentElement();
+  } while (r.bodyElement->get_tagName() != u"BODY");
+  r.body->moveToElementText(r.bodyElement.Get());
+  range->setEndPoint(u"StartToStart", r.body.Get());
   const std::size_t m = StripLineBreaks(StripTags(range->get_htmlText())).size();
-  if (m < l) throw ComError(E_UNEXPECTED, "the range does not lie in its body");
-  const std::u16string rewritten = InsertStretchTags(h, m - l + 1, l, open, close);
-  d->put_text(u"");
-  d->pasteHTML(rewritten);
+  if (m < r.l) throw ComError(E_UNEXPECTED, "the range does not lie in its body");
+  r.s = m - r.l + 1;
+  return r;
+}
+
+void WrapStretch(const RangeStretch& at, const std::u16string& open, const std::u16string& close) {
+  // Line breaks of scripts, comments and raw text are kept: they are code and text.
+  const std::u16string h = StripMarkupLineBreaks(at.body->get_htmlText());
+  const std::u16string rewritten = InsertStretchTags(h, at.s, at.l, open, close);
+  at.body->put_text(u"");
+  at.body->pasteHTML(rewritten);
+}
+
+void WrapRangeInTags(const std::u16string& open, const std::u16string& close,
+                     IHTMLTxtRange* range) {
+  WrapStretch(MeasureRange(range), open, close);
 }

@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-struct IHTMLTxtRange;
+#include "platform/com.h"
+#include "platform/page.h"
 
 // Inserts `open` before the S-th tag-free character of `html` (1-based) and
 // `close` before the (S+L)-th, closing the stretch before every tag inside it
@@ -14,6 +15,19 @@ struct IHTMLTxtRange;
 // end is closed there.
 std::u16string InsertStretchTags(std::u16string_view html, std::size_t s, std::size_t l,
                                  std::u16string_view open, std::u16string_view close);
+
+// Where a range lies in its body: the S and L that InsertStretchTags takes, and a range over the
+// whole body. The range is left running from the body's start to its end. Raises ComError when
+// the range is outside a body.
+struct RangeStretch {
+  ComPtr<IHTMLTxtRange> body;
+  ComPtr<IHTMLElement> bodyElement;
+  std::size_t s = 1, l = 0;
+};
+RangeStretch MeasureRange(IHTMLTxtRange* range);
+
+// Rewrites the body so that the measured stretch is enclosed in open ... close.
+void WrapStretch(const RangeStretch& at, const std::u16string& open, const std::u16string& close);
 
 // Rewrites the body of the range's document so that the range's text is
 // enclosed in open ... close. Raises ComError when the range is outside a body.

@@ -12,7 +12,10 @@ std::u16string NotRestoredText(std::u16string_view markedText) {
          u"\"\r\n could not be restored, probably due to changes in the content of the page.";
 }
 
-void restoreAnnotation(aNote& note, IHTMLBodyElement* body, RangeWrapper wrap) {
+namespace {
+
+// Finds the annotation's passage and hands it to the wrapper, or reports it.
+void PlaceAnnotation(aNote& note, IHTMLBodyElement* body, PassageWrapper& wrap) {
   ComPtr<IHTMLTxtRange> range = body->createTextRange();
   bool found = false;
   try {
@@ -26,13 +29,20 @@ void restoreAnnotation(aNote& note, IHTMLBodyElement* body, RangeWrapper wrap) {
     found = range->findText(note.markedText, 0, 0);
   }
   if (found)
-    wrap(AnsiToWide(openTag(note)), kCloseTag, range.Get());
+    wrap.Add(note.number, AnsiToWide(openTag(note)), kCloseTag, range.Get());
   else
     ShowInfoBox(NotRestoredText(note.markedText));
 }
 
+}  // namespace
+
+void restoreAnnotation(aNote& note, IHTMLBodyElement* body, PassageWrapper& wrap) {
+  PlaceAnnotation(note, body, wrap);
+  wrap.Flush();
+}
+
 void restorePage(myDoc& doc, std::u16string_view address, IWebBrowser2* browser,
-                 RangeWrapper wrap) {
+                 PassageWrapper& wrap) {
   doc.compact();
   ComPtr<IWebBrowser2> frame(browser);
   if (!frame && doc.marker) frame = doc.marker->findFrame(address);
@@ -50,6 +60,15 @@ void restorePage(myDoc& doc, std::u16string_view address, IWebBrowser2* browser,
   std::vector<std::int32_t> numbers;
   for (auto& note : doc.annotations)
     if (note && note->frameAddress == address) numbers.push_back(note->number);
-  for (std::int32_t number : numbers)
-    if (aNote* note = doc.findByNumber(number)) restoreAnnotation(*note, bodyElement.Get(), wrap);
+  // Every passage is found before the page is written once: a walk over the body per
+  // annotation grows with the marks already made, and so the whole with their square.
+  auto stillThere = [&doc](std::int32_t number) { return doc.findByNumber(number) != nullptr; };
+  try {
+    for (std::int32_t number : numbers)
+      if (aNote* note = doc.findByNumber(number)) PlaceAnnotation(*note, bodyElement.Get(), wrap);
+  } catch (...) {
+    wrap.Flush(stillThere);
+    throw;
+  }
+  wrap.Flush(stillThere);
 }

@@ -7,6 +7,7 @@
 
 #include "host/win/locale.h"
 #include "host/win/modal_service.h"
+#include "marking/stretch_batch.h"
 #include "marking/wrap_range.h"
 #include "model/browser_fixture.h"
 
@@ -51,6 +52,7 @@ class RestoreTest : public model::testing::BrowserFixture {
     return shown;
   }
   host::win::ScopedModalScript boxes;
+  StretchBatch wrap;
   std::string top, frame;
 };
 
@@ -59,7 +61,7 @@ TEST_F(RestoreTest, AnUnchangedPageTakesEveryBookmark) {
   // The second "fox": a text search would take the first one.
   Stored(top, u"fox", "NOTE001", 2);
   Stored(top, u"quick", "MARK001");
-  restorePage(doc, Wide(top), nullptr, WrapRangeInTags);
+  restorePage(doc, Wide(top), nullptr, wrap);
   EXPECT_EQ(Narrow(Html(top)),
             "<P>A fox here.</P><P>The <SPAN class=MARK001 id=s2 title=\"1/1/2007 12:00 PM\">"
             "quick</SPAN> brown <SPAN class=NOTE001 id=s1>fox</SPAN> jumps.</P>"
@@ -72,7 +74,7 @@ TEST_F(RestoreTest, AChangedPageIsSearchedForTheFirstOccurrenceInAnyLetterCase) 
   Stored(top, u"quick brown", "MARK002");
   Stored(top, u"fox", "NOTE001", 2);
   SetBody(top, u"<p>New text first.</p><p>QUICK Brown things and a Fox, then a fox.</p>");
-  restorePage(doc, Wide(top), Frame(top).Get(), WrapRangeInTags);
+  restorePage(doc, Wide(top), Frame(top).Get(), wrap);
   EXPECT_EQ(
       Narrow(Html(top)),
       "<P>New text first.</P><P><SPAN class=MARK002 id=s1 title=\"1/1/2007 12:00 PM\">"
@@ -89,7 +91,7 @@ TEST_F(RestoreTest, AGonePassageIsReportedAndTheAnnotationKept) {
   const std::u16string before = Html(top);
   boxes->Reply(1);
   boxes->Reply(1);
-  restorePage(doc, Wide(top), nullptr, WrapRangeInTags);
+  restorePage(doc, Wide(top), nullptr, wrap);
   EXPECT_THAT(Boxes(),
               ElementsAre("Information|The annotation made on \r\n\"quick brown\"\r\n could "
                           "not be restored, probably due to changes in the content of "
@@ -111,7 +113,7 @@ TEST_F(RestoreTest, OnlyTheAddressesOwnAnnotationsAreRestored) {
   Stored(top, u"quick", "MARK001");
   // Address comparison is exact: another letter case is another document.
   doc.addAnnotation("FILE" + top.substr(4), "MARK001", u"x")->markedText = u"here";
-  restorePage(doc, Wide(frame), nullptr, WrapRangeInTags);
+  restorePage(doc, Wide(frame), nullptr, wrap);
   EXPECT_EQ(Narrow(Html(frame)),
             "<P>The frame has a <SPAN class=NOTE001 id=s1>fox</SPAN> too.</P>");
   EXPECT_EQ(Html(top).find(u"SPAN"), std::u16string::npos);
@@ -121,7 +123,7 @@ TEST_F(RestoreTest, OnlyTheAddressesOwnAnnotationsAreRestored) {
 TEST_F(RestoreTest, NoBrowserForTheAddress) {
   Open();
   Stored(top, u"quick", "MARK001")->frameAddress = u"http://gone.invalid/";
-  restorePage(doc, u"http://gone.invalid/", nullptr, WrapRangeInTags);
+  restorePage(doc, u"http://gone.invalid/", nullptr, wrap);
   EXPECT_THAT(Boxes(), ElementsAre("Fehler|internal error 261"));
   EXPECT_EQ(Html(top).find(u"SPAN"), std::u16string::npos);
 }
@@ -134,7 +136,7 @@ TEST_F(RestoreTest, ASavedPageComesBackOnTheNextVisit) {
   EXPECT_TRUE(doc.annotations.empty());
   Show(top);  // a new visit of the unchanged page
   doc.loadPage(top);
-  restorePage(doc, Wide(top), nullptr, WrapRangeInTags);
+  restorePage(doc, Wide(top), nullptr, wrap);
   ASSERT_EQ(doc.annotations.size(), 1u);
   EXPECT_EQ(doc.annotations[0]->noteText, u"remember");
   const std::string number = std::to_string(doc.annotations[0]->number);

@@ -100,6 +100,9 @@ class BrowserWindow {
                 const std::string& headers);
   bool LoadSubframes(WebBrowser* b, const std::vector<ComPtr<WebBrowser>>& frames,
                      const std::vector<std::string>& sources);
+  static constexpr int kMaxFrameDepth = 64;
+  static constexpr int kMaxFrames = 1000;
+  bool MayLoadFrame(WebBrowser* frame, const std::string& address) const;
   void CompleteTree(WebBrowser* b);
   void FireUnload(WebBrowser* b);
   void FireOnTop(WebBrowser* about, DISPID id, std::vector<VARIANT> args);

@@ -105,6 +105,8 @@ Subframes CollectSubframes(BrowserWindow* window, WebBrowser* b, page::Page& pg,
   return r;
 }
 
+std::string WithoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
+
 // The page takes the window's size and place on the screen.
 void FitToWindow(page::Page& pg, HWND h) {
   pg.SetWindow(h);
@@ -273,12 +275,30 @@ bool BrowserWindow::LoadSubframes(WebBrowser* b, const std::vector<ComPtr<WebBro
     WebBrowser* f = frames[i].Get();
     if (f->window() != this) continue;  // the document was replaced meanwhile
     f->SetBusy(true);
-    LoadInto(f, sources[i], {}, {});
+    LoadInto(f, MayLoadFrame(f, sources[i]) ? sources[i] : "about:blank", {}, {});
     if (auto fd = f->document()) {
       if (HWND h = f->pageWindow()) fd->page().SetWindow(h);
     }
   }
   return true;
+}
+
+// As browsers do: a page that holds the frame, however far up, is not loaded into it again (a page
+// framing itself would nest without end), nor is anything below kMaxFrameDepth levels or beyond
+// kMaxFrames frames a window (two frames a level over a chain of pages grow without end too).
+bool BrowserWindow::MayLoadFrame(WebBrowser* frame, const std::string& address) const {
+  if (address == "about:blank") return true;
+  std::string page = WithoutFragment(address);
+  int depth = 0;
+  for (WebBrowser* up = frame->parent(); up; up = up->parent()) {
+    if (WithoutFragment(up->url()) == page) return false;
+    if (++depth > kMaxFrameDepth) return false;
+  }
+  int loaded = 0;
+  top_->Walk([&](WebBrowser* w) {
+    if (w != top_.Get() && !w->url().empty() && w->url() != "about:blank") ++loaded;
+  });
+  return loaded < kMaxFrames;
 }
 
 WebBrowser* BrowserWindow::FindByUrl(const std::string& url) const {

@@ -7,6 +7,7 @@
 
 #include "host/page/charset.h"
 #include "host/page/html_tags.h"
+#include "host/page/long_tags.h"
 #include "host/page/nesting_guard.h"
 
 namespace host::page {
@@ -36,7 +37,32 @@ std::u16string WrittenName(const GumboElement& e) {
   return Utf8ToUtf16(src.substr(0, end));
 }
 
-NodeRef CopyNode(const GumboNode* g) {
+// The markup gumbo parsed, with the further attributes of the tags cut short in it.
+struct ParsedMarkup {
+  const char* base = nullptr;
+  const LongTags* cut = nullptr;
+};
+
+// The element's attributes: gumbo's, and those its tag lost to the cut.
+void CopyAttributes(const GumboElement& e, const ParsedMarkup& from, Node* n) {
+  const std::vector<std::string>* runs = nullptr;
+  if (from.cut && e.original_tag.data && e.original_tag.data >= from.base) {
+    auto it = from.cut->rest.find(static_cast<std::size_t>(e.original_tag.data - from.base));
+    if (it != from.cut->rest.end()) runs = &it->second;
+  }
+  std::vector<std::pair<std::string, std::string>> attrs;
+  attrs.reserve(e.attributes.length);
+  for (unsigned i = 0; i < e.attributes.length; ++i) {
+    auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
+    attrs.push_back({a->name, a->value});
+  }
+  if (runs) AddAttributeRuns(*runs, &attrs);
+  n->attrs().reserve(attrs.size());
+  for (const auto& [name, value] : attrs)
+    n->attrs().push_back({Utf8ToUtf16(name), Utf8ToUtf16(value)});
+}
+
+NodeRef CopyNode(const GumboNode* g, const ParsedMarkup& from) {
   switch (g->type) {
     case GUMBO_NODE_ELEMENT:
     case GUMBO_NODE_TEMPLATE: {
@@ -47,11 +73,7 @@ NodeRef CopyNode(const GumboNode* g) {
       else
         n = Node::MakeElement(Lower(Utf8ToUtf16(gumbo_normalized_tagname(e.tag))),
                               NsOf(e.tag_namespace), true);
-      n->attrs().reserve(e.attributes.length);
-      for (unsigned i = 0; i < e.attributes.length; ++i) {
-        auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
-        n->attrs().push_back({Utf8ToUtf16(a->name), Utf8ToUtf16(a->value)});
-      }
+      CopyAttributes(e, from, n.get());
       return n;
     }
     case GUMBO_NODE_TEXT:
@@ -74,7 +96,8 @@ const GumboVector* ChildrenOf(const GumboNode* g) {
 }
 
 // Copies the children of g under to, breadth by an explicit stack.
-void CopyChildren(const GumboNode* g, Node* to, bool normalizeTop = true) {
+void CopyChildren(const GumboNode* g, Node* to, const ParsedMarkup& from,
+                  bool normalizeTop = true) {
   struct Item {
     const GumboNode* g;
     Node* to;
@@ -88,7 +111,7 @@ void CopyChildren(const GumboNode* g, Node* to, bool normalizeTop = true) {
     if (!kids) continue;
     for (unsigned i = 0; i < kids->length; ++i) {
       auto* c = static_cast<const GumboNode*>(kids->data[i]);
-      NodeRef n = CopyNode(c);
+      NodeRef n = CopyNode(c, from);
       Node* raw = n.get();
       it.to->Append(std::move(n));
       if (ChildrenOf(c)) work.push_back({c, raw});
@@ -139,18 +162,24 @@ bool NormalizeChildren(Node* parent) {
 
 NodeRef ParseDocument(std::string_view utf8) {
   std::string guarded = LimitNesting(utf8, kMaxNesting, 0);
+  const LongTags cut = CutLongTags(guarded);
+  if (!cut.html.empty()) guarded = cut.html;
+  const ParsedMarkup from{guarded.data(), &cut};
   GumboOptions o = Options();
   GumboOutput* out = gumbo_parse_with_options(&o, guarded.data(), guarded.size());
   NodeRef doc = Node::MakeDocument();
   const GumboDocument& d = out->document->v.document;
   if (d.has_doctype) doc->Append(Node::MakeDoctype(Utf8ToUtf16(d.name)));
-  CopyChildren(out->document, doc.get());
+  CopyChildren(out->document, doc.get(), from);
   gumbo_destroy_output(&o, out);
   return doc;
 }
 
 std::vector<NodeRef> ParseFragment(std::u16string_view html, std::u16string_view contextTag) {
   std::string utf8 = LimitNesting(Utf16ToUtf8(html), kMaxNesting, 3);
+  const LongTags cut = CutLongTags(utf8);
+  if (!cut.html.empty()) utf8 = cut.html;
+  const ParsedMarkup from{utf8.data(), &cut};
   GumboOptions o = Options();
   o.fragment_context = TagOf(contextTag);
   if (o.fragment_context == GUMBO_TAG_UNKNOWN) o.fragment_context = GUMBO_TAG_DIV;
@@ -159,7 +188,7 @@ std::vector<NodeRef> ParseFragment(std::u16string_view html, std::u16string_view
   NodeRef holder = Node::MakeElement(std::u16string(contextTag));
   // The fragment's nodes are the children of the synthesized html root; their
   // white space is judged once they sit in their place.
-  CopyChildren(out->root, holder.get(), false);
+  CopyChildren(out->root, holder.get(), from, false);
   gumbo_destroy_output(&o, out);
   std::vector<NodeRef> nodes;
   while (Node* c = holder->first()) nodes.push_back(c->Detach());

@@ -127,6 +127,16 @@ std::optional<KeyId> FindChild(sqlite3* db, KeyId parent, const std::string& nam
   return std::nullopt;
 }
 
+// How many levels the key lies below its root key.
+std::int64_t DepthOf(sqlite3* db, KeyId key) {
+  Statement s(db,
+              "WITH RECURSIVE up(id, n) AS (SELECT parent, 0 FROM keys WHERE id = ?1 UNION ALL "
+              "SELECT k.parent, up.n + 1 FROM keys k JOIN up ON k.id = up.id) "
+              "SELECT max(n) FROM up");
+  s.Bind(1, key);
+  return s.Step() ? s.Int(0) : 0;
+}
+
 bool Exists(sqlite3* db, KeyId key) {
   Statement s(db, "SELECT 1 FROM keys WHERE id = ?1");
   s.Bind(1, key);
@@ -395,12 +405,15 @@ LSTATUS Hive::OpenKey(KeyId parent, const std::vector<std::string>& components, 
   auto walk = [&](bool mayCreate) -> LSTATUS {
     if (!Exists(db_, parent)) return ERROR_KEY_DELETED;
     KeyId id = parent;
+    std::int64_t depth = -1;  // of id, once a level is to be made
     for (const std::string& c : components) {
       if (auto child = FindChild(db_, id, c)) {
         id = *child;
         continue;
       }
       if (!mayCreate) return ERROR_FILE_NOT_FOUND;
+      if (depth < 0) depth = DepthOf(db_, id);
+      if (++depth > kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
       Statement ins(db_, "INSERT INTO keys(parent, name, fold) VALUES (?1, ?2, ?3)");
       ins.Bind(1, id).Bind(2, c).Bind(3, Fold(c)).Step();
       id = sqlite3_last_insert_rowid(db_);
@@ -504,6 +517,28 @@ LSTATUS Hive::EnumValue(KeyId key, DWORD index, HiveValue* value) {
     value->name = s.Text(0);
     value->type = static_cast<DWORD>(s.Int(1));
     value->data = s.Text(2);
+    return ERROR_SUCCESS;
+  });
+}
+
+LSTATUS Hive::ListValues(KeyId key, std::vector<HiveValue>* values) {
+  return Transaction(false, "enumerate values", [&]() -> LSTATUS {
+    if (!Exists(db_, key)) return ERROR_KEY_DELETED;
+    Statement s(db_, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY fold");
+    s.Bind(1, key);
+    values->clear();
+    while (s.Step()) values->push_back({s.Text(0), static_cast<DWORD>(s.Int(1)), s.Text(2)});
+    return ERROR_SUCCESS;
+  });
+}
+
+LSTATUS Hive::ListSubkeys(KeyId key, std::vector<std::pair<std::string, KeyId>>* subkeys) {
+  return Transaction(false, "enumerate keys", [&]() -> LSTATUS {
+    if (!Exists(db_, key)) return ERROR_KEY_DELETED;
+    Statement s(db_, "SELECT name, id FROM keys WHERE parent = ?1 ORDER BY fold");
+    s.Bind(1, key);
+    subkeys->clear();
+    while (s.Step()) subkeys->push_back({s.Text(0), s.Int(1)});
     return ERROR_SUCCESS;
   });
 }

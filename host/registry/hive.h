@@ -52,6 +52,14 @@ class Hive {
   LSTATUS ClearKey(KeyId key);
   LSTATUS EnumKey(KeyId key, DWORD index, std::string* name);
   LSTATUS EnumValue(KeyId key, DWORD index, HiveValue* value);
+  // A key's values, and its subkeys' names and ids, in enumeration order, read at once: asking
+  // by index costs the index each time.
+  LSTATUS ListValues(KeyId key, std::vector<HiveValue>* values);
+  LSTATUS ListSubkeys(KeyId key, std::vector<std::pair<std::string, KeyId>>* subkeys);
+
+  // Keys lie at most this many levels below their root key; a deeper one is refused with
+  // ERROR_INVALID_PARAMETER, as the platform refuses it.
+  static constexpr std::int64_t kMaxKeyDepth = 512;
 
   // Runs `body` as one write transaction: the hive calls it makes on this
   // thread join it, and unless the body answers ERROR_SUCCESS with every call

@@ -63,26 +63,24 @@ std::string FormatValue(const HiveValue& v) {
   }
 }
 
-LSTATUS ExportKey(KeyId id, const std::string& path, std::string* out) {
+// The key and its subkeys, parents first, by a stack of keys still to write: hives that some
+// other program made deeper than any limit are written too.
+LSTATUS ExportKey(KeyId root, const std::string& rootPath, std::string* out) {
   Hive& hive = Hive::Instance();
-  *out += "[" + path + "]\n";
-  HiveValue v;
-  for (DWORD i = 0;; ++i) {
-    LSTATUS s = hive.EnumValue(id, i, &v);
-    if (s == ERROR_NO_MORE_ITEMS) break;
+  std::vector<std::pair<KeyId, std::string>> todo{{root, rootPath}};
+  std::vector<HiveValue> values;
+  std::vector<std::pair<std::string, KeyId>> subkeys;
+  while (!todo.empty()) {
+    auto [id, path] = std::move(todo.back());
+    todo.pop_back();
+    LSTATUS s = hive.ListValues(id, &values);
+    if (s == ERROR_SUCCESS) s = hive.ListSubkeys(id, &subkeys);
     if (s != ERROR_SUCCESS) return s;
-    *out += FormatValue(v) + "\n";
-  }
-  *out += "\n";
-  std::string sub;
-  for (DWORD i = 0;; ++i) {
-    LSTATUS s = hive.EnumKey(id, i, &sub);
-    if (s == ERROR_NO_MORE_ITEMS) break;
-    if (s != ERROR_SUCCESS) return s;
-    KeyId child = 0;
-    s = hive.OpenKey(id, {sub}, false, &child, nullptr);
-    if (s != ERROR_SUCCESS) return s;
-    if ((s = ExportKey(child, path + "\\" + sub, out)) != ERROR_SUCCESS) return s;
+    *out += "[" + path + "]\n";
+    for (const HiveValue& v : values) *out += FormatValue(v) + "\n";
+    *out += "\n";
+    for (auto it = subkeys.rbegin(); it != subkeys.rend(); ++it)
+      todo.push_back({it->second, path + "\\" + it->first});
   }
   return ERROR_SUCCESS;
 }

@@ -152,3 +152,55 @@ TEST(RegFile, MalformedFilesAreRefusedWholeWithTheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Levels(int n) {
+  std::string path = "Deep";
+  for (int i = 1; i < n; ++i) path += "\\k";
+  return path;
+}
+
+TEST(RegFile, KeysDeeperThanFiveHundredTwelveLevelsAreRefusedAndDeepOnesExport) {
+  ScopedPrefix prefix;
+  HKEY k = nullptr;
+  // Levels below the root key: the last allowed one, and one more, made at once or one by one.
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, Levels(512), KEY_ALL_ACCESS, &k, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(k);
+  EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, Levels(513), KEY_ALL_ACCESS, &k, nullptr),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, Levels(600), KEY_ALL_ACCESS, &k, nullptr),
+            ERROR_INVALID_PARAMETER);
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, Levels(512), KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
+  HKEY deeper = nullptr;
+  EXPECT_EQ(RegCreateKeyEx(k, "k", KEY_ALL_ACCESS, &deeper, nullptr), ERROR_INVALID_PARAMETER);
+  RegCloseKey(k);
+  // An import that would make one is refused whole.
+  EXPECT_FALSE(host::registry::ImportRegistryText("Windows Registry Editor Version 5.00\n\n[HKEY_"
+                                                  "CURRENT_USER\\" +
+                                                  Levels(513) + "]\n\"v\"=\"x\"\n\n")
+                   .ok);
+  std::string text;
+  ASSERT_TRUE(host::registry::ExportRegistryKey("HKEY_CURRENT_USER\\Deep", &text).ok);
+  std::size_t sections = 0;
+  for (std::size_t at = 0; (at = text.find("\n[", at)) != std::string::npos; ++at) ++sections;
+  EXPECT_EQ(sections, 512u);
+  EXPECT_NE(text.find("[HKEY_CURRENT_USER\\" + Levels(512) + "]\n\n"), std::string::npos);
+}
+
+// A key with many values: asking for each by its index would cost their square.
+TEST(RegFile, AKeyWithManyValuesExportsEveryOneInOrder) {
+  ScopedPrefix prefix;
+  constexpr int kValues = 20000;
+  std::string reg = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Many]\n";
+  for (int i = 0; i < kValues; ++i)
+    reg += "\"v" + std::to_string(100000 + i) + "\"=dword:" + std::string(8 - 1, '0') + "1\n";
+  reg += "\n";
+  ASSERT_TRUE(host::registry::ImportRegistryText(reg).ok);
+  std::string text;
+  ASSERT_TRUE(host::registry::ExportRegistryKey("HKEY_CURRENT_USER\\Many", &text).ok);
+  EXPECT_EQ(text, reg);
+}
+
+}  // namespace

@@ -55,13 +55,14 @@ POINT ClientOriginOnScreen(const Window& w) {
   return POINT{r.left + in.left, r.top + in.top};
 }
 
+// Window trees may be as deep as their creator makes them: walks up and down them are loops.
 RECT WindowScreenRect(const Window& w) {
   RECT r = w.rect;
-  if (w.parent) {
-    if (auto p = FindWindowPtr(w.parent)) {
-      POINT o = ClientOriginOnScreen(*p);
-      r.left += o.x, r.right += o.x, r.top += o.y, r.bottom += o.y;
-    }
+  for (auto p = w.parent ? FindWindowPtr(w.parent) : nullptr; p;
+       p = p->parent ? FindWindowPtr(p->parent) : nullptr) {
+    RECT in = ClientInset(p->style, p->exStyle);
+    LONG dx = p->rect.left + in.left, dy = p->rect.top + in.top;
+    r.left += dx, r.right += dx, r.top += dy, r.bottom += dy;
   }
   return r;
 }
@@ -74,9 +75,12 @@ SIZE ClientSize(const Window& w) {
 
 bool IsVisibleLocked(const Window& w) {
   if (!(w.style & WS_VISIBLE) || (w.style & WS_MINIMIZE)) return false;
-  if (!w.parent) return true;
-  auto p = FindWindowPtr(w.parent);
-  return p && IsVisibleLocked(*p);
+  for (HWND up = w.parent; up;) {
+    auto p = FindWindowPtr(up);
+    if (!p || !(p->style & WS_VISIBLE) || (p->style & WS_MINIMIZE)) return false;
+    up = p->parent;
+  }
+  return true;
 }
 
 std::vector<HWND>& SiblingList(Window& w) {
@@ -96,11 +100,17 @@ bool IsTopmost(HWND h) {
   return w && (w->exStyle & WS_EX_TOPMOST);
 }
 
-void CollectTree(HWND h, std::vector<HWND>& out) {
-  auto w = FindWindowPtr(h);
-  if (!w) return;
-  out.push_back(h);
-  for (HWND c : w->children) CollectTree(c, out);
+// The window and its descendants, parents before their children.
+void CollectTree(HWND root, std::vector<HWND>& out) {
+  std::vector<HWND> todo{root};
+  while (!todo.empty()) {
+    HWND h = todo.back();
+    todo.pop_back();
+    auto w = FindWindowPtr(h);
+    if (!w) continue;
+    out.push_back(h);
+    todo.insert(todo.end(), w->children.rbegin(), w->children.rend());
+  }
 }
 
 }  // namespace
@@ -259,19 +269,42 @@ HWND CreateWindowEx(DWORD exStyle, std::string_view className, std::string_view 
 
 namespace {
 
-// Sends WM_DESTROY to a window and then to its children, parent first.
-void SendDestroy(HWND h) {
-  SendMessage(h, WM_DESTROY, 0, 0);
-  std::vector<HWND> children;
-  if (auto w = FindWindowPtr(h)) children = w->children;
-  for (HWND c : children) SendDestroy(c);
+std::vector<HWND> ChildrenOf(HWND h) {
+  auto w = FindWindowPtr(h);
+  return w ? w->children : std::vector<HWND>();
 }
 
-void SendNcDestroy(HWND h) {
-  std::vector<HWND> children;
-  if (auto w = FindWindowPtr(h)) children = w->children;
-  for (HWND c : children) SendNcDestroy(c);
-  SendMessage(h, WM_NCDESTROY, 0, 0);
+// Sends WM_DESTROY to a window and then to its children, parent first.
+void SendDestroy(HWND root) {
+  std::vector<HWND> todo{root};
+  while (!todo.empty()) {
+    HWND h = todo.back();
+    todo.pop_back();
+    SendMessage(h, WM_DESTROY, 0, 0);
+    auto children = ChildrenOf(h);
+    todo.insert(todo.end(), children.rbegin(), children.rend());
+  }
+}
+
+// Sends WM_NCDESTROY to a window's children and then to the window, children first.
+void SendNcDestroy(HWND root) {
+  struct Level {
+    HWND h;
+    std::vector<HWND> children;
+    std::size_t next = 0;
+  };
+  std::vector<Level> path;
+  path.push_back({root, ChildrenOf(root)});
+  while (!path.empty()) {
+    if (path.back().next < path.back().children.size()) {
+      HWND c = path.back().children[path.back().next++];
+      path.push_back({c, ChildrenOf(c)});
+      continue;
+    }
+    HWND h = path.back().h;
+    path.pop_back();
+    SendMessage(h, WM_NCDESTROY, 0, 0);
+  }
 }
 
 }  // namespace

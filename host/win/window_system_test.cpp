@@ -1,6 +1,7 @@
 // Windows, classes, procedures, messages and timers of the window system.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -113,6 +114,45 @@ TEST(WindowDestruction, DestroyReachesParentBeforeChildrenAndKillsTheTree) {
                                      }));
   EXPECT_TRUE(treeAliveDuringDestroy);
   for (HWND h : {top, child, grandchild, owned}) EXPECT_FALSE(IsWindow(h));
+}
+
+// Runs `fn` on a thread of its own with a small stack, where a walk that recurses once a level
+// overflows at a depth a unit test can build quickly.
+void OnSmallStack(const std::function<void()>& fn) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 1 << 20);
+  pthread_t t;
+  auto run = [](void* f) -> void* {
+    (*static_cast<const std::function<void()>*>(f))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&t, &attr, run, const_cast<std::function<void()>*>(&fn)), 0);
+  pthread_join(t, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+TEST(WindowDestruction, ATreeDeeperThanTheStackAllowsGoesWhole) {
+  Recorder r("DeepTree");
+  r.watched = {WM_DESTROY, WM_NCDESTROY};
+  constexpr std::size_t kDepth = 20000;
+  std::vector<HWND> chain;
+  bool destroyed = false;
+  OnSmallStack([&] {
+    chain.push_back(r.Create(WS_POPUP));
+    while (chain.size() < kDepth && chain.back()) chain.push_back(r.Create(WS_CHILD, chain.back()));
+    destroyed = chain.back() && DestroyWindow(chain.front());
+  });
+  ASSERT_TRUE(destroyed);
+  ASSERT_EQ(r.log.size(), 2 * kDepth);
+  // Parents hear WM_DESTROY before their children, and WM_NCDESTROY after them.
+  EXPECT_EQ(r.log[0].hwnd, chain.front());
+  EXPECT_EQ(r.log[kDepth - 1].hwnd, chain.back());
+  EXPECT_EQ(r.log[kDepth - 1].msg, static_cast<UINT>(WM_DESTROY));
+  EXPECT_EQ(r.log[kDepth].hwnd, chain.back());
+  EXPECT_EQ(r.log.back().hwnd, chain.front());
+  EXPECT_EQ(r.log.back().msg, static_cast<UINT>(WM_NCDESTROY));
+  EXPECT_TRUE(std::none_of(chain.begin(), chain.end(), [](HWND h) { return IsWindow(h); }));
 }
 
 TEST(WindowDestruction, StaleAndForeignHandlesAnswerLikeThePlatform) {
