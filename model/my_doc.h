@@ -18,7 +18,7 @@
 #include "store/annotation_sink.h"
 
 // The annotation files are read into it through the store's sink.
-class myDoc : public store::AnnotationSink {
+class myDoc final : public store::AnnotationSink {
  public:
   // Where a new annotation takes its creation time and its owner from. The
   // marker hands in the host's clock and the settings store's user name
