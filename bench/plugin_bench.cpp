@@ -2,6 +2,8 @@
 // page's own load time measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_world.h"
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,46 +25,11 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+using bench::Word;
 
-// The word that marks number i carry; every word occurs once in the page.
-std::u16string Word(int i) { return AnsiToWide("w" + std::to_string(100000 + i)); }
-
-// A page of about `bytes` bytes: paragraphs of ordinary text with numbered words.
-std::string MakePage(std::size_t bytes) {
-  std::string html = "<html><head><title>Bench</title></head><body>\n";
-  for (int i = 0; html.size() < bytes; ++i) {
-    html += "<p>Paragraph " + std::to_string(i) + ": the <b>quick</b> brown fox jumps over w" +
-            std::to_string(100000 + i) + " and the lazy dog, again and again.</p>\n";
-  }
-  return html + "</body></html>\n";
-}
-
-// A host prefix, a page file and a browser window, made once per benchmark.
-struct World {
-  explicit World(std::size_t bytes) {
-    dir = fs::temp_directory_path() / ("margino-bench-" + std::to_string(bytes));
-    fs::create_directories(dir / "Documents");
-    host::registry::UsePrefix(dir.string());
-    host::registry::SetDocumentsFolder((dir / "Documents").string());
-    WriteConfigValue("username", "Bench");
-    std::ofstream(dir / "page.html") << MakePage(bytes);
-    url = "file://" + (dir / "page.html").string();
-    window = std::make_unique<host::browser::BrowserWindow>();
-  }
-  ~World() {
-    window.reset();
-    fs::remove_all(dir);
-  }
-  void Load() {
-    window->RequestNavigate(window->top(), url, 0, u"", "", "");
-    host::win::PumpMessages();
-  }
-  IWebBrowser2* top() { return static_cast<IWebBrowser2*>(window->top()); }
-
-  fs::path dir;
-  std::string url;
-  std::unique_ptr<host::browser::BrowserWindow> window;
+// A world of this program's own, so that two benchmarks never share a folder.
+struct World : bench::World {
+  explicit World(std::size_t bytes) : bench::World(bytes, "margino-bench") {}
 };
 
 void BM_LoadPage(benchmark::State& state) {
