@@ -62,6 +62,10 @@ struct ISubclassClient : IUnknown {
   ~ISubclassClient() = default;
 };
 
+// The window that receives the toolbar's notifications, found by setting it
+// and putting it back at once; none when the toolbar answers none.
+HWND ToolbarOwner(HWND toolbar);
+
 // Finds the window that receives the toolbar's notifications (leaving them
 // going there) and subclasses it for the client; false when there is no such
 // window or it has no procedure.

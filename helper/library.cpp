@@ -1,4 +1,6 @@
 // The plug-in library's four exports and the factories it makes when loaded.
+#include "bar/bar_factory.h"
+#include "bar/t_bar.h"
 #include "helper/com_server.h"
 #include "helper/marker.h"
 #include "helper/marker_factory.h"
@@ -8,6 +10,7 @@
 namespace {
 
 TmarkerFac gMarkerFactory(TMarker::Create);
+TBarFac gBarFactory(TBar::Create);
 
 std::string ModulePath() { return GetModuleFileName(ThisModule()); }
 

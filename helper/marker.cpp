@@ -143,6 +143,11 @@ void TMarker::releaseModel() {
     ts.hoverElement = nullptr;
   }
   if (currentDoc && currentDoc->popup) currentDoc->popup->close();
+  // The bar lets go of the model's notes before they are freed with it.
+  if (currentDoc) {
+    myDoc* none = nullptr;
+    SendIfWindow(toolbarOwnerWindow_, MSG_DOCUMENT_ANNOTATIONS, reinterpret_cast<LPARAM>(&none));
+  }
   // Pages handed back by their connectors may have left annotations unsaved.
   if (currentDoc) currentDoc->saveUnsavedPages();
   currentDoc.reset();
@@ -374,7 +379,17 @@ void TMarker::firstDocumentSetup() {
     frameStub = frameHook_->stub();
     frameWndProc = SetWindowProc(frameWindow_, frameStub);
   }
-  // The toolbar buttons are added here once the toolbar commands exist.
+  hookToolbarOwner();
+}
+
+void TMarker::hookToolbarOwner() {
+  if (!shellBrowser) return;
+  try {
+    toolbarWindow = shellBrowser->GetControlWindow(FCW_TOOLBAR);
+  } catch (const ComError&) {
+    toolbarWindow = nullptr;
+  }
+  if (!toolbarWindow || !HookToolbarOwner(toolbarWindow, this)) ShowErrorBox(u"error 45");
 }
 
 void TMarker::onDocumentComplete(IDispatch* browser) {

@@ -128,6 +128,8 @@ class TMarker final : public ISubclassClient,
   void onDocumentComplete(IDispatch* browser);
   void hookDocumentWindow(IDispatch* browser);
   void firstDocumentSetup();
+  // Hooks the window that receives the toolbar's notifications: the channel to the bar.
+  void hookToolbarOwner();
   void attachFrameDocuments(IWebBrowser2* browser);
   bool hasDocumentWindow(IWebBrowser2* browser);
   bool readAnnotationMeta(IWebBrowser2* browser);
