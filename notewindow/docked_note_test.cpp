@@ -76,19 +76,33 @@ TEST_F(ShowNoteTest, DockedWindowsStackFourPixelsApartAndComeBackUp) {
   showNote(*beta, showing);
   ASSERT_TRUE(alpha->barWindow && beta->barWindow);
   EXPECT_FALSE(doc.popup);
-  // Opened at x 2, the size message's own layout takes the remembered left
-  // (0 before the first showing), as the window's layout is given.
-  EXPECT_EQ(PlaceIn(alpha->barWindow->window(), bar), (RECT{0, a.top, 236, a.top + 200}));
-  EXPECT_EQ(PlaceIn(beta->barWindow->window(), bar), (RECT{0, a.top + 204, 236, a.top + 404}));
-  EXPECT_EQ(beta->windowRect, (NoteRect{0, a.top + 204, 0, 200}));
+  // Every docked layout keeps the windows 2 pixels in from the bar's edge.
+  EXPECT_EQ(PlaceIn(alpha->barWindow->window(), bar), (RECT{2, a.top, 238, a.top + 200}));
+  EXPECT_EQ(PlaceIn(beta->barWindow->window(), bar), (RECT{2, a.top + 204, 238, a.top + 404}));
+  EXPECT_EQ(beta->windowRect, (NoteRect{2, a.top + 204, 0, 200}));
 
   // Showing it again changes nothing; the upper note going lets the lower one back up.
   NoteWindow* kept = beta->barWindow.get();
   showNote(*beta, showing);
   EXPECT_EQ(beta->barWindow.get(), kept);
   deleteAnnotation(*alpha);
-  EXPECT_EQ(PlaceIn(beta->barWindow->window(), bar), (RECT{0, b.top, 236, b.top + 200}));
+  EXPECT_EQ(PlaceIn(beta->barWindow->window(), bar), (RECT{2, b.top, 238, b.top + 200}));
   EXPECT_THAT(Boxes(), IsEmpty());
+}
+
+TEST_F(ShowNoteTest, ANoteShownFloatingBeforeIsDockedInsideTheBar) {
+  showNote(*beta, showing);
+  ASSERT_TRUE(doc.popup);
+  doc.popup->close();
+  ASSERT_GT(beta->windowRect.left, 100);  // the floating window's place in the browser window
+  showing.barVisible = true;
+  showNote(*alpha, showing);
+  showNote(*beta, showing);
+  for (aNote* note : {alpha, beta}) {
+    const RECT r = PlaceIn(note->barWindow->window(), bar);
+    EXPECT_EQ(r.left, 2) << note->number;
+    EXPECT_EQ(r.right, 238) << note->number;
+  }
 }
 
 TEST_F(ShowNoteTest, ADockedNoteTakesItsRememberedHeightOrItsTextsWithinLimits) {

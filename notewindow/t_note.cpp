@@ -12,6 +12,7 @@
 
 namespace {
 
+constexpr std::int32_t kDockedLeft = 2;
 constexpr DWORD kDockedStyle = WS_CHILD | WS_CLIPCHILDREN | WS_TABSTOP;
 constexpr DWORD kFloatingStyle = WS_POPUP | WS_CLIPCHILDREN | WS_TABSTOP;
 constexpr DWORD kEditStyle = WS_CHILD | ES_MULTILINE | ES_AUTOVSCROLL;
@@ -188,7 +189,9 @@ void TNote::layout(std::int32_t x, std::int32_t y, std::int32_t width, std::int3
   }
   UINT flags = static_cast<UINT>(sizingFlag) | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
   if (x < 0) {
-    x = shownNote ? shownNote->windowRect.left : 0;
+    // Docked windows sit 2 pixels in from the bar's edge: the remembered left
+    // may be the floating window's place in the browser window, outside the bar.
+    x = docked_ ? kDockedLeft : shownNote ? shownNote->windowRect.left : 0;
     if (!docked_) flags |= SWP_NOMOVE;
   }
   if (width < 0 || height < 0) {

@@ -1,6 +1,8 @@
 // Browser windows: window tree, toolbar, services, helper objects, explorer bars and closing.
 #include "host/browser/browser_window.h"
 
+#include "platform/menu.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -504,6 +506,26 @@ HRESULT BrowserWindow::ShowBar(const CLSID& clsid, bool show) {
   band_->ShowDW(TRUE);
   Repaint();
   return S_OK;
+}
+
+void BrowserWindow::ViewMenu(int x, int y) {
+  // Command numbers of the bars' items, clear of the browser's own commands.
+  constexpr UINT kFirstBarCommand = 0x7000;
+  const std::vector<BarClass> bars = AvailableBars();
+  auto shown = [&](const BarClass& b) { return band_ && barShown_ && bandClsid_ == b.clsid; };
+  HMENU menu = CreatePopupMenu();
+  HMENU barsMenu = CreatePopupMenu();
+  for (std::size_t i = 0; i < bars.size(); ++i)
+    AppendMenu(barsMenu, MF_STRING | (shown(bars[i]) ? MF_CHECKED : 0),
+               kFirstBarCommand + static_cast<UINT>(i), WideToAnsi(bars[i].title));
+  if (bars.empty()) AppendMenu(barsMenu, MF_STRING | MF_GRAYED, 0, "(none)");
+  AppendMenu(menu, MF_POPUP, static_cast<UINT_PTR>(HandleValue(barsMenu)), "Explorer Bar");
+  const UINT chosen = static_cast<UINT>(
+      TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RETURNCMD, x, y, 0, frame_, nullptr));
+  DestroyMenu(menu);
+  if (chosen < kFirstBarCommand || chosen - kFirstBarCommand >= bars.size()) return;
+  const BarClass& bar = bars[chosen - kFirstBarCommand];
+  ShowBar(bar.clsid, !shown(bar));
 }
 
 HRESULT BrowserWindow::CloseBar() {

@@ -64,6 +64,10 @@ class BrowserWindow {
   HRESULT CloseBar();
   HRESULT FocusBar();
   bool barShown() const { return barShown_; }
+  // The View menu at a point of the screen: its Explorer Bar submenu lists the
+  // registered bars, the shown one checked; choosing a bar shows it, or hides
+  // it when it is the one shown.
+  void ViewMenu(int x, int y);
 
   // Where NewWindow2 that nobody cancels opens its page.
   static std::function<BrowserWindow*(const std::string& url)>& NewWindowHandler();

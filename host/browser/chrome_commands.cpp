@@ -91,4 +91,14 @@ void BarCommand(ScriptedSession& s, const Arguments& a) {
   if (FAILED(hr)) Transcript("bar \"" + a[1] + "\" " + action + " failed: " + HexCode(hr));
 }
 
+// The browser's View menu, opened under its place in the menu bar and worked by the
+// `menu` lines after the command.
+void ViewCommand(ScriptedSession& s, const Arguments&) {
+  RECT frame{};
+  GetWindowRect(s.Current().frameWindow(), &frame);
+  InstallMenuDriver(s);
+  s.Current().ViewMenu(frame.left + 40, frame.top + 22);
+  RemoveMenuDriver();
+}
+
 }  // namespace host::browser

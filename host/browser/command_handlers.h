@@ -36,6 +36,7 @@ void NoteDragCommand(ScriptedSession& s, const Arguments& a);
 
 // chrome_commands.cpp: the browser's toolbar and explorer bars.
 void ToolbarCommand(ScriptedSession& s, const Arguments& a);
+void ViewCommand(ScriptedSession& s, const Arguments& a);
 void BarCommand(ScriptedSession& s, const Arguments& a);
 
 // answer_commands.cpp: modal boxes and their answers.

@@ -56,12 +56,13 @@ constexpr CommandSpec kCommands[] = {
     {"drag",
      "\"TEXT\"|X1 Y1 X2 Y2 [alt] [ctrl] [shift] [nth N] [in URL], or note PART DX DY [nth N]", 1,
      DragCommand},
-    {"menu", "\"ITEM\"|none|screenshot PNG (right after a right click or a toolbar button)", 0,
-     MenuCommand},
+    {"menu", "\"ITEM\"|none|screenshot PNG (right after a right click, a toolbar button or view)",
+     0, MenuCommand},
     {"wait", "MS", 1, WaitCommand},
     // The browser's toolbar and bars.
     {"toolbar", "\"LABEL\" [dropdown]", 1, ToolbarCommand},
     {"bar", "\"TITLE\" show|hide|focus|close", 2, BarCommand},
+    {"view", "", 0, ViewCommand},
     // Boxes, answers and expectations.
     {"answer", "OK|Cancel|\"TEXT\"", 1, AnswerCommand},
     {"expect", "", 2, nullptr, &kExpect},
