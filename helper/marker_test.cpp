@@ -488,6 +488,50 @@ TEST_F(MarkerInBrowser, LettingGoLeavesAHookInstalledLaterInPlace) {
   }
 }
 
+// A bar hooks the toolbar owner after the marker: it hears the marker's
+// answers, and the marker tells it to let go of the notes before its model goes.
+TEST_F(MarkerInBrowser, TheChannelReachesAHookInstalledAfterTheMarker) {
+  boxes->Reply(IDOK, u"Ann");
+  const HWND owner = window->toolbarOwner();
+  const WNDPROC original = GetWindowProc(owner);
+  ComPtr<IObjectWithSite> marker = NewMarker();
+  ASSERT_EQ(marker->SetSite(static_cast<IWebBrowser2*>(window->top())), S_OK);
+  Show(Page("a.html", "<body><p>The quick fox</p></body>"));
+  ASSERT_NE(GetWindowProc(owner), original) << "the marker hooks the toolbar owner";
+
+  struct Bar {
+    static LRESULT Proc(void* self, HWND h, UINT m, WPARAM w, LPARAM l) {
+      auto* bar = static_cast<Bar*>(self);
+      if (m == MSG_DOCUMENT_ANNOTATIONS && w == CHANNEL_TAG)
+        bar->documents.push_back(*reinterpret_cast<myDoc**>(l) != nullptr);
+      return CallWindowProc(bar->previous, h, m, w, l);
+    }
+    WndProcBinding binding{this, &Bar::Proc};
+    WNDPROC proc = BindWndProc(&binding);
+    WNDPROC previous = nullptr;
+    std::vector<bool> documents;  // whether each announced document was one
+    ~Bar() { UnbindWndProc(proc); }
+  } bar;
+  bar.previous = SetWindowProc(owner, bar.proc);
+  const HWND barWindow = window->frameWindow();
+  SendMessage(owner, MSG_BAR_SHOWN, CHANNEL_TAG, static_cast<LPARAM>(HandleValue(barWindow)));
+  auto* tm = static_cast<TMarker*>(marker.Get());
+  EXPECT_TRUE(tm->barVisible());
+  EXPECT_EQ(tm->barWnd(), barWindow);
+  SendMessage(owner, MSG_BAR_HIDDEN, 0, 5);  // the marker acts whatever the tag
+  EXPECT_FALSE(tm->barVisible());
+  EXPECT_EQ(tm->barWnd(), barWindow);
+  SendMessage(owner, MSG_BAR_CLOSED, CHANNEL_TAG, 5);
+  EXPECT_EQ(tm->barWnd(), nullptr);
+  ASSERT_EQ(bar.documents, std::vector<bool>{true});
+
+  EXPECT_EQ(marker->SetSite(nullptr), S_OK);
+  marker = nullptr;
+  EXPECT_EQ(bar.documents, (std::vector<bool>{true, false}));
+  EXPECT_EQ(GetWindowProc(owner), bar.proc) << "the later hook keeps its place";
+  SetWindowProc(owner, bar.previous);
+}
+
 TEST_F(MarkerInBrowser, AConnectorWhoseSetUpFailsIsFreed) {
   boxes->Reply(IDOK, u"Ann");
   const std::string fox = Page("fox.html", kFoxPage);
