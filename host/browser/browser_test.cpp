@@ -625,3 +625,54 @@ TEST(Navigation, DocumentsLetGoOfTheirHandlersWhenTheyGo) {
 
 }  // namespace
 }  // namespace host::browser
+
+// The bar service of the web-browser object: a registered explorer bar shown
+// beside the page as wide as its BarSize says, hidden again; a bad BarSize
+// gives the default width.
+TEST(ExplorerBars, ShowBrowserBarSizesTheBarFromBarSize) {
+  support::testing::ScopedPrefix prefix;
+  ASSERT_EQ(host::com::RegisterServer(BROWSER_TEST_HELPER, false), S_OK);
+  const std::u16string band = u"{5A1C0B7E-2D43-4E6F-9A81-3C5D7E9F1B22}";
+  const std::string key =
+      std::string(kExplorerBarsKey) + "\\{5A1C0B7E-2D43-4E6F-9A81-3C5D7E9F1B22}";
+  struct Case {
+    const char* name;
+    std::string barSize;
+    LONG width;
+  };
+  const Case cases[] = {
+      {"as registered", std::string("\xC8\0\0\0\0\0\0\0", 8), 200},
+      {"three hundred", std::string("\x2C\x01\0\0\0\0\0\0", 8), 300},
+      {"too short a value", std::string("\x2C\x01", 2), 150},
+      {"no width", std::string(8, '\0'), 150},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, key, KEY_WRITE, &k), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueEx(k, "BarSize", REG_BINARY, c.barSize), ERROR_SUCCESS);
+    RegCloseKey(k);
+    host::browser::BrowserWindow w;
+    IWebBrowser2* browser = w.top();
+    browser->ShowBrowserBar(VARIANT::FromString(band), VARIANT::FromBool(true), VARIANT());
+    ASSERT_TRUE(IsWindowVisible(w.barArea()));
+    RECT r;
+    GetWindowRect(w.barArea(), &r);
+    EXPECT_EQ(r.right - r.left, c.width);
+    browser->ShowBrowserBar(VARIANT::FromString(band), VARIANT::FromBool(false), VARIANT());
+    EXPECT_FALSE(IsWindowVisible(w.barArea()));
+    EXPECT_FALSE(w.barShown());
+    w.Close();
+  }
+  host::browser::BrowserWindow w;
+  try {
+    w.top()->ShowBrowserBar(VARIANT::FromString(u"not a class"), VARIANT::FromBool(true),
+                            VARIANT());
+    ADD_FAILURE() << "a bad class identifier is refused";
+  } catch (const ComError& e) {
+    EXPECT_EQ(e.Code(), E_INVALIDARG);
+  }
+  w.Close();
+  EXPECT_EQ(host::com::RegisterServer(BROWSER_TEST_HELPER, true), S_OK);
+  host::com::FreeUnusedLibraries();
+}
