@@ -454,6 +454,18 @@ TEST_F(BarTest, HidingClosesTheDockedWindowsAndAHiddenBarAnswersNothing) {
   EXPECT_THAT(marker.shown, ElementsAre(1, 2));
 }
 
+TEST_F(BarTest, ResizingLaysTheDockedWindowsOutAgain) {
+  aNote* a = Add(kNoteKind);
+  Add(kMarkKind);
+  aNote* c = Add(kNoteKind);
+  TBar* bar = ShownBar();
+  SendDocument(&doc);
+  a->barWindow = std::make_unique<FakeNoteWindow>(a, u"", &windowLog);
+  c->barWindow = std::make_unique<FakeNoteWindow>(c, u"", &windowLog);
+  MoveWindow(bar->window(), 0, 0, 180, 500, TRUE);
+  EXPECT_THAT(windowLog, ElementsAre("layout 1 -1 -1 -1 -1", "layout 3 -1 -1 -1 -1"));
+}
+
 TEST_F(BarTest, ClosingKeepsTheTextBeingEditedAndDestroysTheWindow) {
   aNote* note = Add(kNoteKind);
   note->noteText = u"before";
