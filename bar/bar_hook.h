@@ -9,15 +9,15 @@
 
 class TBar;
 
-// The state of the bar of the browser window this thread serves. Reset when a
-// bar object is made and when a bar gets a site; the site's interfaces are
-// left to SetSite.
+// The state of the bar of the browser window this thread serves, as the bar
+// last set it. Reset when a bar object is made and when a bar gets a site.
+// The site's interfaces, and what a bar reads back, are the bar object's own:
+// one thread may serve several browser windows, whose bars must not take each
+// other's site, hooked window or focus.
 struct BarThreadState {
   HWND siteWindow = nullptr;
-  ComPtr<IInputObjectSite> inputObjectSite;
   std::uint32_t bandId = 0;
   std::uint32_t viewMode = 0;
-  ComPtr<IShellBrowser> shellBrowser;
   bool hasFocus = false;
   WNDPROC oldWndProc = nullptr;
   WNDPROC hookStub = nullptr;

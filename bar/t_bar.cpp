@@ -80,20 +80,20 @@ WNDPROC TBar::MakeWndProc() {
 }
 
 void TBar::letGoOfHook() {
-  if (BarHook* hook = BarHook::On(CurrentBarState().hookedWindow)) hook->detach(this);
+  if (BarHook* hook = BarHook::On(hookedWindow_)) hook->detach(this);
 }
 
 // ---- Input object, persistence, window ----------------------------------------
 
 HRESULT TBar::UIActivateIO(BOOL activate, MSG*) {
   if (IsWindow(window_) && activate) {
-    SendIfWindow(CurrentBarState().hookedWindow, MSG_BAR_ACTIVATED, 5);
+    SendIfWindow(hookedWindow_, MSG_BAR_ACTIVATED, 5);
     SetFocus(window_);
   }
   return S_OK;
 }
 
-HRESULT TBar::HasFocusIO() { return CurrentBarState().hasFocus ? S_OK : S_FALSE; }
+HRESULT TBar::HasFocusIO() { return hasFocus_ ? S_OK : S_FALSE; }
 
 HRESULT TBar::GetClassID(CLSID* clsid) {
   if (!clsid) return E_POINTER;
@@ -110,13 +110,12 @@ HRESULT TBar::GetWindow(HWND* phwnd) {
 HRESULT TBar::ShowDW(BOOL show) {
   if (show) {
     shown_ = true;
-    if (IsWindow(window_))
-      SendIfWindow(CurrentBarState().hookedWindow, MSG_BAR_SHOWN, HandleValue(window_));
+    if (IsWindow(window_)) SendIfWindow(hookedWindow_, MSG_BAR_SHOWN, HandleValue(window_));
     ShowWindow(window_, SW_SHOW);
     return S_OK;
   }
   shown_ = false;
-  SendIfWindow(CurrentBarState().hookedWindow, MSG_BAR_HIDDEN, 5);
+  SendIfWindow(hookedWindow_, MSG_BAR_HIDDEN, 5);
   clearNotes();
   ScrollWindowEx(window_, 0, 0, nullptr, nullptr, nullptr, nullptr,
                  SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
@@ -127,7 +126,7 @@ HRESULT TBar::ShowDW(BOOL show) {
 HRESULT TBar::CloseDW(DWORD) {
   shown_ = false;
   if (IsWindow(window_)) {
-    SendIfWindow(CurrentBarState().hookedWindow, MSG_BAR_CLOSED, 5);
+    SendIfWindow(hookedWindow_, MSG_BAR_CLOSED, 5);
     clearNotes();
     DestroyWindow(window_);
   }
@@ -160,8 +159,8 @@ HRESULT TBar::GetBandInfo(DWORD bandId, DWORD viewMode, DESKBANDINFO* info) {
 HRESULT TBar::SetSite(IUnknown* site) {
   if (!site) {
     // The shell browser too: a bar that never painted would hold it past its site.
-    CurrentBarState().inputObjectSite = nullptr;
-    CurrentBarState().shellBrowser = nullptr;
+    inputObjectSite_ = nullptr;
+    shellBrowser_ = nullptr;
     return S_OK;
   }
   try {
@@ -174,25 +173,28 @@ HRESULT TBar::SetSite(IUnknown* site) {
 HRESULT TBar::takeSite(IUnknown* site) {
   BarThreadState& state = CurrentBarState();
   state.reset();
-  state.shellBrowser = nullptr;
+  shellBrowser_ = nullptr;
+  inputObjectSite_ = nullptr;
+  siteWindow_ = nullptr;
   if (auto provider = ComPtr<IUnknown>(site).Query<IServiceProvider>()) {
     ComPtr<IServiceProvider> top;
     if (SUCCEEDED(provider->QueryService(SID_STopLevelBrowser, IID_IServiceProvider,
                                          top.ReleaseAndGetVoidAddress())) &&
         top)
       top->QueryService(IID_IShellBrowser, IID_IShellBrowser,
-                        state.shellBrowser.ReleaseAndGetVoidAddress());
+                        shellBrowser_.ReleaseAndGetVoidAddress());
   }
   auto window = ComPtr<IUnknown>(site).Query<IOleWindow>();
   if (!window) {
     ShowInfoBox(u"error 3b");
     return E_FAIL;
   }
-  window->GetWindow(&state.siteWindow);
+  window->GetWindow(&siteWindow_);
   window = nullptr;
-  if (!state.siteWindow) return E_FAIL;
-  state.inputObjectSite = ComPtr<IUnknown>(site).Query<IInputObjectSite>();
-  if (!state.inputObjectSite) {
+  state.siteWindow = siteWindow_;
+  if (!siteWindow_) return E_FAIL;
+  inputObjectSite_ = ComPtr<IUnknown>(site).Query<IInputObjectSite>();
+  if (!inputObjectSite_) {
     ShowInfoBox(u"error 4b");
     return E_FAIL;
   }
@@ -203,18 +205,16 @@ HRESULT TBar::takeSite(IUnknown* site) {
 HRESULT TBar::GetSite(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
-  BarThreadState& state = CurrentBarState();
-  if (!state.inputObjectSite) return E_FAIL;
+  if (!inputObjectSite_) return E_FAIL;
   try {
-    return state.inputObjectSite->QueryInterface(riid, ppv);
+    return inputObjectSite_->QueryInterface(riid, ppv);
   } catch (...) {
     return E_FAIL;
   }
 }
 
 bool TBar::createBarWindow() {
-  BarThreadState& state = CurrentBarState();
-  if (IsWindow(window_) || !IsWindow(state.siteWindow)) return false;
+  if (IsWindow(window_) || !IsWindow(siteWindow_)) return false;
   HINSTANCE instance = ThisModule();
   WNDCLASS wc;
   if (!GetClassInfo(instance, kBarWindowClass, &wc)) {
@@ -230,10 +230,10 @@ bool TBar::createBarWindow() {
     }
   }
   RECT r{};
-  GetClientRect(state.siteWindow, &r);
+  GetClientRect(siteWindow_, &r);
   window_ = CreateWindowEx(WS_EX_CONTROLPARENT, kBarWindowClass, "", WS_CHILD | WS_CLIPCHILDREN,
-                           r.left, r.top, r.right - r.left, r.bottom - r.top, state.siteWindow,
-                           nullptr, instance, this);
+                           r.left, r.top, r.right - r.left, r.bottom - r.top, siteWindow_, nullptr,
+                           instance, this);
   if (window_) SetWindowProc(window_, windowStub);
   if (!IsWindow(window_))
     ShowInfoBox(u"IS NO WIND #" + AnsiToWide(std::to_string(HandleValue(window_))));
@@ -251,14 +251,14 @@ LRESULT TBar::barWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           if (note && note->barWindow) note->barWindow->layout(-1, -1, -1, -1);
         break;
       case WM_SETFOCUS:
-        state.hasFocus = true;
-        if (state.inputObjectSite)
-          state.inputObjectSite->OnFocusChangeIS(static_cast<IDeskBand*>(this), TRUE);
+        state.hasFocus = hasFocus_ = true;
+        if (inputObjectSite_)
+          inputObjectSite_->OnFocusChangeIS(static_cast<IDeskBand*>(this), TRUE);
         return 0;
       case WM_KILLFOCUS:
-        state.hasFocus = false;
-        if (state.inputObjectSite)
-          state.inputObjectSite->OnFocusChangeIS(static_cast<IDeskBand*>(this), FALSE);
+        state.hasFocus = hasFocus_ = false;
+        if (inputObjectSite_)
+          inputObjectSite_->OnFocusChangeIS(static_cast<IDeskBand*>(this), FALSE);
         return 0;
       case WM_PAINT: {
         PAINTSTRUCT ps;
@@ -267,7 +267,7 @@ LRESULT TBar::barWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         break;
       }
       case WM_NCPAINT:
-        if (state.shellBrowser && !hookToolbarOwner()) return 1;
+        if (shellBrowser_ && !hookToolbarOwner()) return 1;
         break;
       case WM_COMMAND:
         return 0;
@@ -283,8 +283,8 @@ LRESULT TBar::barWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 bool TBar::hookToolbarOwner() {
   BarThreadState& state = CurrentBarState();
   state.toolbarWindow = nullptr;
-  ComPtr<IShellBrowser> browser = std::move(state.shellBrowser);
-  state.shellBrowser = nullptr;
+  ComPtr<IShellBrowser> browser = std::move(shellBrowser_);
+  shellBrowser_ = nullptr;
   try {
     state.toolbarWindow = browser->GetControlWindow(FCW_TOOLBAR);
   } catch (...) {
@@ -310,7 +310,8 @@ bool TBar::hookToolbarOwner() {
     ShowInfoBox(u"internal error 113");
     return false;
   }
-  SendIfWindow(state.hookedWindow, MSG_BAR_SHOWN, HandleValue(window_));
+  hookedWindow_ = state.hookedWindow;
+  SendIfWindow(hookedWindow_, MSG_BAR_SHOWN, HandleValue(window_));
   return true;
 }
 
@@ -333,7 +334,7 @@ void TBar::channelMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       // A hidden or closed bar answers nothing: the marker would take it for
       // shown and dock the notes where nobody sees them.
       if (!listening()) break;
-      SendIfWindow(CurrentBarState().hookedWindow, MSG_BAR_READY, HandleValue(window_));
+      SendIfWindow(hookedWindow_, MSG_BAR_READY, HandleValue(window_));
       myDoc* doc = lParam ? *reinterpret_cast<myDoc**>(lParam) : nullptr;
       rebuildNotes(doc);
       break;

@@ -86,6 +86,12 @@ class TBar final : public ISubclassClient,
 
   WNDPROC windowStub = nullptr;
   HWND window_ = nullptr;
+  // This bar's own share of the per-thread state.
+  HWND siteWindow_ = nullptr;
+  ComPtr<IInputObjectSite> inputObjectSite_;  // from SetSite until SetSite with no site
+  ComPtr<IShellBrowser> shellBrowser_;        // from SetSite until the bar has hooked
+  HWND hookedWindow_ = nullptr;
+  bool hasFocus_ = false;
   std::vector<aNote*> notes_;  // not owned: the document's annotations
   bool hasNotes_ = false;
   bool shown_ = false;

@@ -28,11 +28,17 @@ using ::testing::IsEmpty;
 struct OwnerLog {
   std::vector<std::pair<UINT, LPARAM>> channel;
   int destroys = 0;
+  int atSecondOwner = 0;  // channel messages that reached a second browser window's owner
 };
 OwnerLog* gOwnerLog = nullptr;
 
 LRESULT OwnerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  if (gOwnerLog && msg >= MSG_BAR_SHOWN) gOwnerLog->channel.emplace_back(msg, l);
+  if (gOwnerLog && msg >= MSG_BAR_SHOWN) {
+    if (GetWindowText(h) == "owner2")
+      ++gOwnerLog->atSecondOwner;
+    else
+      gOwnerLog->channel.emplace_back(msg, l);
+  }
   if (gOwnerLog && msg == WM_DESTROY) ++gOwnerLog->destroys;
   return DefWindowProc(h, msg, w, l);
 }
@@ -312,7 +318,6 @@ TEST_F(BarTest, SiteWithoutWhatTheBarNeedsFails) {
     EXPECT_EQ(bar->window(), nullptr);
     EXPECT_EQ(BoxTexts(), c.boxes);
     Release(bar);
-    CurrentBarState().shellBrowser = nullptr;
     EXPECT_EQ(partial.refs, 0u);
   }
 }
@@ -525,6 +530,49 @@ TEST_F(BarTest, ALaterBarTakesTheHookOverWithoutLooping) {
   EXPECT_EQ(Count(MSG_ANNOTATION_ADDED), 2);  // one before the hook, one through it
   second->CloseDW(0);
   second->SetSite(nullptr);
+}
+
+// Two browser windows served by one thread: each bar keeps its own site,
+// hooked window and notes, whatever the other did to the per-thread state.
+TEST_F(BarTest, BarsOfTwoWindowsOnOneThreadKeepApart) {
+  aNote* note = Add(kNoteKind);
+  HWND owner2 = CreateWindowEx(0, "BarTestOwner", "owner2", WS_CHILD | WS_VISIBLE, 0, 0, 800, 40,
+                               frame, nullptr, nullptr, nullptr);
+  HWND toolbar2 = CreateWindowEx(0, TOOLBARCLASSNAME, "", WS_CHILD | WS_VISIBLE, 0, 0, 800, 30,
+                                 owner2, nullptr, nullptr, nullptr);
+  HWND siteWindow2 = CreateWindowEx(0, WC_STATIC, "", WS_CHILD | WS_VISIBLE, 200, 40, 150, 500,
+                                    frame, nullptr, nullptr, nullptr);
+  FakeShellBrowser shell2(toolbar2);
+  FakeSite site2(siteWindow2, &shell2);
+  TBar* first = NewBar();
+  TBar* second = NewBar();
+  ASSERT_EQ(first->SetSite(static_cast<IServiceProvider*>(site.get())), S_OK);
+  ASSERT_EQ(second->SetSite(static_cast<IServiceProvider*>(&site2)), S_OK);
+  first->ShowDW(TRUE);  // hooks the first window's owner with the first site's browser
+  second->ShowDW(TRUE);
+  EXPECT_EQ(GetParent(first->window()), siteWindow);
+  EXPECT_EQ(GetParent(second->window()), siteWindow2);
+  EXPECT_NE(GetWindowProc(owner), ownerProc);
+  SendDocument(&doc);
+  EXPECT_THAT(Numbers(first), ElementsAre(note->number));
+  EXPECT_EQ(second->notes(), nullptr);
+  EXPECT_EQ(ownerLog.atSecondOwner, 1);  // the second bar's own announcement
+  ownerLog.channel.clear();
+  first->ShowDW(FALSE);
+  EXPECT_EQ(Count(MSG_BAR_HIDDEN), 1);
+  EXPECT_EQ(ownerLog.atSecondOwner, 1) << "the first bar spoke to its own window only";
+  ASSERT_EQ(first->UIActivateIO(TRUE, nullptr), S_OK);
+  EXPECT_THAT(site->focus, ElementsAre(true));
+  EXPECT_THAT(site2.focus, IsEmpty());
+  EXPECT_EQ(first->HasFocusIO(), S_OK);
+  EXPECT_EQ(second->HasFocusIO(), S_FALSE);
+  second->CloseDW(0);
+  second->SetSite(nullptr);
+  Release(second);
+  first->CloseDW(0);
+  DestroyWindow(owner2);
+  EXPECT_EQ(site2.refs, 0u);
+  EXPECT_EQ(shell2.refs, 0u);
 }
 
 // A hook installed over the bar's (as the marker's may be) keeps working
