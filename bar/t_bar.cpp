@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "helper/com_server.h"
 #include "model/a_note.h"
@@ -173,6 +174,7 @@ HRESULT TBar::SetSite(IUnknown* site) {
 HRESULT TBar::takeSite(IUnknown* site) {
   BarThreadState& state = CurrentBarState();
   state.reset();
+  hookPending_ = true;
   shellBrowser_ = nullptr;
   inputObjectSite_ = nullptr;
   siteWindow_ = nullptr;
@@ -267,7 +269,9 @@ LRESULT TBar::barWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         break;
       }
       case WM_NCPAINT:
-        if (shellBrowser_ && !hookToolbarOwner()) return 1;
+        // Once: without the top-level browser's services there is no toolbar to
+        // find, which is told as when the toolbar cannot be hooked.
+        if (std::exchange(hookPending_, false) && !hookToolbarOwner()) return 1;
         break;
       case WM_COMMAND:
         return 0;
@@ -286,7 +290,7 @@ bool TBar::hookToolbarOwner() {
   ComPtr<IShellBrowser> browser = std::move(shellBrowser_);
   shellBrowser_ = nullptr;
   try {
-    state.toolbarWindow = browser->GetControlWindow(FCW_TOOLBAR);
+    if (browser) state.toolbarWindow = browser->GetControlWindow(FCW_TOOLBAR);
   } catch (...) {
     state.toolbarWindow = nullptr;
   }

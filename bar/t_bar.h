@@ -92,6 +92,7 @@ class TBar final : public ISubclassClient,
   ComPtr<IShellBrowser> shellBrowser_;        // from SetSite until the bar has hooked
   HWND hookedWindow_ = nullptr;
   bool hasFocus_ = false;
+  bool hookPending_ = false;   // the first frame paint after SetSite hooks the toolbar owner
   std::vector<aNote*> notes_;  // not owned: the document's annotations
   bool hasNotes_ = false;
   bool shown_ = false;

@@ -358,18 +358,24 @@ TEST_F(BarTest, FirstFramePaintHooksTheOwnerOnceAndAnnouncesTheBar) {
 }
 
 TEST_F(BarTest, WithoutAToolbarTheBarWorksAlone) {
-  FakeShellBrowser noToolbar(nullptr);
-  FakeSite bare(siteWindow, &noToolbar);
-  TBar* bar = NewBar();
-  ASSERT_EQ(bar->SetSite(static_cast<IServiceProvider*>(&bare)), S_OK);
-  bar->ShowDW(TRUE);
-  EXPECT_THAT(BoxTexts(), ElementsAre("internal error 113"));
-  EXPECT_EQ(GetWindowProc(owner), ownerProc);
-  EXPECT_TRUE(IsWindowVisible(bar->window()));
-  bar->SetSite(nullptr);
-  Release(bar);
-  EXPECT_EQ(bare.refs, 0u);
-  EXPECT_EQ(noToolbar.refs, 0u);
+  for (bool services : {true, false}) {
+    SCOPED_TRACE(services ? "no toolbar" : "no browser services");
+    host::win::ClearModalLog();
+    FakeShellBrowser noToolbar(nullptr);
+    FakeSite bare(siteWindow, &noToolbar);
+    bare.services = services;
+    TBar* bar = NewBar();
+    ASSERT_EQ(bar->SetSite(static_cast<IServiceProvider*>(&bare)), S_OK);
+    bar->ShowDW(TRUE);
+    SetWindowPos(bar->window(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED);
+    EXPECT_THAT(BoxTexts(), ElementsAre("internal error 113"));  // once
+    EXPECT_EQ(GetWindowProc(owner), ownerProc);
+    EXPECT_TRUE(IsWindowVisible(bar->window()));
+    bar->SetSite(nullptr);
+    Release(bar);
+    EXPECT_EQ(bare.refs, 0u);
+    EXPECT_EQ(noToolbar.refs, 0u);
+  }
 }
 
 TEST_F(BarTest, DocumentFillsTheListWithItsNotesAndTheBarTellsItIsReady) {
