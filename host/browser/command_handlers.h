@@ -37,6 +37,9 @@ void NoteDragCommand(ScriptedSession& s, const Arguments& a);
 // chrome_commands.cpp: the browser's toolbar and explorer bars.
 void ToolbarCommand(ScriptedSession& s, const Arguments& a);
 void BarCommand(ScriptedSession& s, const Arguments& a);
+// The toolbar's customise dialog, worked one change a line.
+void CustomizeCommand(ScriptedSession& s, const Arguments& a);
+void DumpToolbarCommand(ScriptedSession& s, const Arguments& a);
 
 // answer_commands.cpp: modal boxes and their answers.
 void AnswerCommand(ScriptedSession& s, const Arguments& a);

@@ -30,6 +30,7 @@ constexpr CommandSpec kDumps[] = {
     {"body", "[in URL]", 1, DumpBodyCommand}, {"styles", "[in URL]", 1, DumpStylesCommand},
     {"dir", "FOLDER", 2, DumpDirCommand},     {"file", "PATH", 2, DumpFileCommand},
     {"reg", "KEY", 2, DumpRegCommand},        {"windows", "", 1, DumpWindowsCommand},
+    {"toolbar", "", 1, DumpToolbarCommand},
 };
 constexpr WordTable kDump{kDumps, "unknown dump {}"};
 
@@ -56,11 +57,14 @@ constexpr CommandSpec kCommands[] = {
     {"drag",
      "\"TEXT\"|X1 Y1 X2 Y2 [alt] [ctrl] [shift] [nth N] [in URL], or note PART DX DY [nth N]", 1,
      DragCommand},
-    {"menu", "\"ITEM\"|none|screenshot PNG (right after a right click or a toolbar button)", 0,
-     MenuCommand},
+    {"menu",
+     "\"ITEM\"|none|hover \"ITEM\"|screenshot PNG (right after a right click, a toolbar button "
+     "or a drag)",
+     0, MenuCommand},
     {"wait", "MS", 1, WaitCommand},
     // The browser's toolbar and bars.
     {"toolbar", "\"LABEL\" [dropdown]", 1, ToolbarCommand},
+    {"customize", "move \"LABEL\" INDEX|remove \"LABEL\"|reset", 1, CustomizeCommand},
     {"bar", "\"TITLE\" show|hide|focus|close", 2, BarCommand},
     // Boxes, answers and expectations.
     {"answer", "OK|Cancel|\"TEXT\"", 1, AnswerCommand},
