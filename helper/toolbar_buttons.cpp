@@ -153,8 +153,13 @@ TBBUTTON InsertToolbarButton(std::int32_t base, HWND toolbar, int command, BYTE 
 void SaveButtonPositions() {
   for (std::size_t i = 0; i < 3; ++i) {
     std::int32_t value = tButtons.slots[i].savedPosition;
-    for (std::size_t j = i + 1; j < 3; ++j)
-      if (tButtons.slots[j].savedPosition < tButtons.slots[i].savedPosition) --value;
+    // Only a later button that goes in before this one pushes it right. A
+    // removed or never-saved one does not: counting it would store a button at
+    // index 0 as -1, removed, and lose it from the toolbar.
+    for (std::size_t j = i + 1; j < 3 && value >= 0; ++j)
+      if (tButtons.slots[j].savedPosition >= 0 &&
+          tButtons.slots[j].savedPosition < tButtons.slots[i].savedPosition)
+        --value;
     try {
       SetButtonPosition(static_cast<int>(i), value);
     } catch (...) {
