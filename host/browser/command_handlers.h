@@ -58,6 +58,10 @@ void RegisterCommand(ScriptedSession& s, const Arguments& a);
 void WriteCommand(ScriptedSession& s, const Arguments& a);
 void BroadcastCommand(ScriptedSession& s, const Arguments& a);
 
+// mail_commands.cpp: a mailed message read back.
+void DumpMailCommand(ScriptedSession& s, const Arguments& a);
+void ExpectMailCommand(ScriptedSession& s, const Arguments& a);
+
 // dump_commands.cpp: what the session shows in the transcript.
 void DumpBodyCommand(ScriptedSession& s, const Arguments& a);
 void DumpStylesCommand(ScriptedSession& s, const Arguments& a);

@@ -17,6 +17,7 @@ constexpr CommandSpec kExpectations[] = {
     {"no", "html|text \"TEXT\" [in URL], or file PATH", 2, ExpectNoCommand},
     {"file", "PATH \"TEXT\"", 3, ExpectFileCommand},
     {"reg", "KEY NAME|@ VALUE", 4, ExpectRegCommand},
+    {"mail", "PATH \"NAME\" FILE (the attachment NAME holds FILE's bytes)", 4, ExpectMailCommand},
 };
 constexpr WordTable kExpect{kExpectations, "unknown expectation {}"};
 
@@ -30,7 +31,7 @@ constexpr CommandSpec kDumps[] = {
     {"body", "[in URL]", 1, DumpBodyCommand}, {"styles", "[in URL]", 1, DumpStylesCommand},
     {"dir", "FOLDER", 2, DumpDirCommand},     {"file", "PATH", 2, DumpFileCommand},
     {"reg", "KEY", 2, DumpRegCommand},        {"windows", "", 1, DumpWindowsCommand},
-    {"toolbar", "", 1, DumpToolbarCommand},
+    {"toolbar", "", 1, DumpToolbarCommand},   {"mail", "PATH", 2, DumpMailCommand},
 };
 constexpr WordTable kDump{kDumps, "unknown dump {}"};
 

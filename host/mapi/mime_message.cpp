@@ -3,6 +3,8 @@
 
 #include <gmime/gmime.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <mutex>
 
 namespace host::mapi {
@@ -125,6 +127,19 @@ std::string BuildMimeMessage(const MailMessage& m) {
     Ref<GMimePart> part(AttachmentPart(a));
     g_mime_multipart_add(mixed.p, GMIME_OBJECT(part.p));
   }
+  // A boundary made from the content, so that the same message is the same bytes.
+  std::uint64_t hash = 14695981039346656037ull;
+  auto mix = [&](const std::string& s) {
+    for (unsigned char ch : s) hash = (hash ^ ch) * 1099511628211ull;
+    hash = (hash ^ 0xFF) * 1099511628211ull;
+  };
+  mix(m.subject);
+  mix(m.body);
+  for (const Attachment& a : m.attachments) mix(a.fileName), mix(a.bytes);
+  char boundary[40];
+  std::snprintf(boundary, sizeof boundary, "=-margino-%016llx",
+                static_cast<unsigned long long>(hash));
+  g_mime_multipart_set_boundary(mixed.p, boundary);
   g_mime_message_set_mime_part(message.p, GMIME_OBJECT(mixed.p));
   char* text_ = g_mime_object_to_string(GMIME_OBJECT(message.p), nullptr);
   std::string out = text_ ? text_ : "";

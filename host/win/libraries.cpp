@@ -59,7 +59,10 @@ HMODULE LoadLibrary(std::string_view name) {
   for (const std::string& path : candidates) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) continue;
-    if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+    // The code stays mapped after FreeLibrary: a module that frees a library
+    // from its static destructors at exit must not pull code out from under
+    // the exit sequence, which may still run that library's own finalisers.
+    if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE))
       return static_cast<HMODULE>(handle);
   }
   return nullptr;
