@@ -88,7 +88,8 @@ void TMarker::OpenOnlineHelp() {
 void TMarker::SendByMail() {
   if (!webBrowser_ || !currentDoc) return;
   const std::u16string address = webBrowser_->get_LocationURL();
-  // The file is written first, so that it exists whatever the mail does.
-  currentDoc->savePage(WideToAnsi(address), false, true);
+  // The file is written first, so that it exists whatever the mail does; a
+  // file that could not be written (the box has said so) is not mailed.
+  if (!currentDoc->savePage(WideToAnsi(address), false, true)) return;
   MailAttachment(annotationFilePath(webBrowser_->get_LocationURL()));
 }

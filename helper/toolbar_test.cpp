@@ -256,6 +256,39 @@ TEST_F(ToolbarInBrowser, MailAttachesTheFileWithEveryFramesAnnotations) {
   EXPECT_TRUE(boxes->Problems().empty());
 }
 
+TEST_F(ToolbarInBrowser, WhatCannotBeSavedIsNotMailedAndAPageWithoutAnnotationsMailsNoFile) {
+  ScopedEnv outbox("MARGINO_MAIL_OUTBOX", "1");
+  const std::string page = Page("a.html", "<body><p>The quick fox</p></body>");
+  Show(page);
+  // The name is known: the set-up's answer goes to the mail client's box.
+  SetUserIdentity("Ann");
+  // A page without annotations: its file is deleted, and the mail client says it is missing.
+  Command(kCmdSendByMail);
+  EXPECT_TRUE(OutboxMessages().empty());
+  ASSERT_EQ(host::win::ModalLog().size(), 1u);
+  EXPECT_EQ(host::win::ModalLog()[0].box.text,
+            u"The attachment " + AnsiToWide(annotationFilePath(AnsiToWide(page))) +
+                u" could not be read.");
+  // The annotation folder is a file: the save fails, says so, and nothing is mailed.
+  const std::string folder = GetMemoryPath();
+  std::filesystem::remove_all(folder);
+  std::ofstream(folder) << "x";
+  Select(u"quick");
+  Command(kCmdMarkerPen);
+  Command(kCmdMarkerPen);
+  boxes->Reply(IDOK);
+  Command(kCmdSendByMail);
+  EXPECT_TRUE(OutboxMessages().empty());
+  EXPECT_NE(Html().find("MARK001"), std::string::npos) << "the mark stays";
+  const auto log = host::win::ModalLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().box.text, u"internal error 202: saving margino");
+  EXPECT_TRUE(boxes->Problems().empty());
+  EXPECT_EQ(boxes->Unused(), 0u);
+  std::filesystem::remove(folder);
+  std::filesystem::create_directories(folder);
+}
+
 TEST_F(ToolbarInBrowser, WithoutAMailLibraryTheFileIsStillWrittenAndNothingIsShown) {
   ScopedEnv outbox("MARGINO_MAIL_OUTBOX", "1");
   const std::string empty = prefix.path() + "/nolibs";
