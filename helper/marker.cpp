@@ -3,9 +3,11 @@
 
 #include <algorithm>
 
+#include "helper/button_menu.h"
 #include "helper/com_server.h"
 #include "helper/frame_enum.h"
 #include "helper/thread_state.h"
+#include "helper/toolbar_buttons.h"
 #include "helper/unload_connector.h"
 #include "marking/style_sheet.h"
 #include "model/creation_defaults.h"
@@ -87,6 +89,7 @@ TMarker::TMarker() {
   OleInitialize(nullptr);
   initSiteState();
   reloadSettings();
+  PrepareToolbarButtons();
 }
 
 TMarker::~TMarker() {
@@ -379,17 +382,7 @@ void TMarker::firstDocumentSetup() {
     frameStub = frameHook_->stub();
     frameWndProc = SetWindowProc(frameWindow_, frameStub);
   }
-  hookToolbarOwner();
-}
-
-void TMarker::hookToolbarOwner() {
-  if (!shellBrowser) return;
-  try {
-    toolbarWindow = shellBrowser->GetControlWindow(FCW_TOOLBAR);
-  } catch (const ComError&) {
-    toolbarWindow = nullptr;
-  }
-  if (!toolbarWindow || !HookToolbarOwner(toolbarWindow, this)) ShowErrorBox(u"error 45");
+  addToolBtns();
 }
 
 void TMarker::onDocumentComplete(IDispatch* browser) {
@@ -610,6 +603,27 @@ LRESULT TMarker::toolbarOwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
       case MSG_BAR_READY:
         barVisible_ = true;
         barWnd_ = reinterpret_cast<HWND>(lParam);
+        break;
+      case WM_NOTIFY: {
+        // The browser answers first; the buttons' answer, if any, replaces it.
+        ComPtr<TMarker> self(this);
+        const LRESULT r = CallWindowProc(previous, hwnd, msg, wParam, lParam);
+        LRESULT mine = -1;
+        try {
+          mine = HandleToolbarNotify(toolbarWindow, reinterpret_cast<const NMHDR*>(lParam),
+                                     toolbarOwnerWindow_);
+        } catch (...) {
+        }
+        return mine != -1 ? mine : r;
+      }
+      case WM_COMMAND: {
+        ComPtr<TMarker> self(this);
+        toolbarCommand(wParam);
+        // The command may have let go of the hook: pass on through what was in place.
+        return CallWindowProc(previous, hwnd, msg, wParam, lParam);
+      }
+      case WM_MENUSELECT:
+        ShowMenuHelp(shellBrowser.Get(), LOWORD(wParam));
         break;
       case WM_DESTROY: {
         SetWindowProc(hwnd, toolbarOwnerWndProc);

@@ -128,8 +128,14 @@ class TMarker final : public ISubclassClient,
   void onDocumentComplete(IDispatch* browser);
   void hookDocumentWindow(IDispatch* browser);
   void firstDocumentSetup();
-  // Hooks the window that receives the toolbar's notifications: the channel to the bar.
-  void hookToolbarOwner();
+  // The toolbar's buttons and their commands (marker_commands.cpp).
+  void addToolBtns();
+  void toolbarCommand(WPARAM command);
+  void ToggleMarkerPen();
+  void ToggleNotePen();
+  void ToggleBar();
+  void OpenOnlineHelp();
+  void SendByMail();
   void attachFrameDocuments(IWebBrowser2* browser);
   bool hasDocumentWindow(IWebBrowser2* browser);
   bool readAnnotationMeta(IWebBrowser2* browser);

@@ -71,8 +71,8 @@ class myDoc final : public store::AnnotationSink {
   // Writes the annotations of the address (of every frame with allFrames)
   // to the address's file; with release they leave the model and are freed.
   // Released annotations that could not be written are held for the address
-  // (unsaved) instead of being freed.
-  void savePage(std::string_view address, bool release, bool allFrames);
+  // (unsaved) instead of being freed. Answers whether the file was written.
+  bool savePage(std::string_view address, bool release, bool allFrames);
   // The window closes: tries once more to write every address's held
   // annotations and names each page whose annotations are lost.
   void saveUnsavedPages();

@@ -119,7 +119,7 @@ bool myDoc::writePageFile(const std::u16string& address,
                    : tryWriteAnnotationFile(address, records);
 }
 
-void myDoc::savePage(std::string_view address, bool release, bool allFrames) {
+bool myDoc::savePage(std::string_view address, bool release, bool allFrames) {
   const std::u16string wideAddress = AnsiToWide(address);
   std::vector<aNote*> saved;
   std::vector<std::unique_ptr<aNote>> released;
@@ -163,7 +163,7 @@ void myDoc::savePage(std::string_view address, bool release, bool allFrames) {
   written.insert(written.end(), saved.begin(), saved.end());
   if (writePageFile(wideAddress, std::move(written), true)) {
     if (release) fromFiles.erase(wideAddress);
-    return;
+    return true;
   }
   if (auto left = fromFiles.find(wideAddress); release && left != fromFiles.end())
     left->second.pageGone = true;
@@ -173,6 +173,7 @@ void myDoc::savePage(std::string_view address, bool release, bool allFrames) {
   for (auto& note : held) keep.push_back(std::move(note));
   for (auto& note : released) keep.push_back(std::move(note));
   if (keep.empty()) unsaved.erase(wideAddress);
+  return false;
 }
 
 void myDoc::saveUnsavedPages() {

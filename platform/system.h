@@ -28,6 +28,29 @@ void UnregisterStringTable(HINSTANCE module);
 // characters; false when the module has no such string.
 bool LoadString(HINSTANCE module, UINT id, std::string* text, std::size_t maxChars = 1023);
 
+// ---- Libraries loaded by name and the system's version ---------------------
+
+// Loads a library by its platform name: "NAME.DLL" (any case) is the host's
+// "name.so", searched in the folders of MARGINO_LIBRARY_PATH when that is set,
+// otherwise beside the host's own library; a name with a "/" is a path. Null
+// when it is missing or cannot be loaded.
+HMODULE LoadLibrary(std::string_view name);
+// An exported function of a loaded library by name; null when there is none.
+void* GetProcAddress(HMODULE module, std::string_view name);
+BOOL FreeLibrary(HMODULE module);
+
+struct OSVERSIONINFO {
+  DWORD dwOSVersionInfoSize = sizeof(OSVERSIONINFO);
+  DWORD dwMajorVersion = 0;
+  DWORD dwMinorVersion = 0;
+  DWORD dwBuildNumber = 0;
+  DWORD dwPlatformId = 0;
+};
+inline constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
+BOOL GetVersionEx(OSVERSIONINFO* info);
+// A number from the old profile's section; the default when it has none.
+UINT GetProfileInt(std::string_view section, std::string_view key, int defaultValue);
+
 // ---- User, process, files -----------------------------------------------
 
 // The logon name of the current user.

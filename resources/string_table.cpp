@@ -3,6 +3,7 @@
 #include "resources/string_table.h"
 
 #include "resources/note_icons.h"
+#include "resources/toolbar_icons.h"
 
 const StringResource kStringTable[] = {
     // Page context menu.
@@ -118,6 +119,7 @@ struct Registration {
   Registration() : module(GetModuleHandleFromAddress(kStringTable)) {
     RegisterStringTable(module, kStringTable, kStringTableSize);
     RegisterIconTable(module, NoteIconTable(), NoteIconCount());
+    RegisterIconTable(module, ToolbarIconTable(), ToolbarIconCount());
   }
   ~Registration() {
     UnregisterIconTable(module);

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target marginobrowser MarginoBar marginoreg
+cmake --build --preset default --target marginobrowser MarginoBar marginoreg mapi32
 out="$PWD/build/default/demo"
 mkdir -p "$out"
 cd "$out"

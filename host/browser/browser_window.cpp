@@ -59,7 +59,11 @@ LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // The toolbar's owner answers the toolbar's notifications and carries out the
 // browser's own buttons; its user data is the browser window.
 LRESULT OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NOTIFY) return 0;
+  if (msg == WM_NOTIFY) {
+    // The user may move and remove any button in the customise dialog.
+    const auto* nm = reinterpret_cast<const NMHDR*>(lParam);
+    return nm && (nm->code == TBN_QUERYINSERT || nm->code == TBN_QUERYDELETE) ? TRUE : 0;
+  }
   if (msg == WM_COMMAND) {
     auto* w = reinterpret_cast<BrowserWindow*>(GetWindowLong(hwnd, GWL_USERDATA));
     if (w && !w->closed()) {
@@ -203,6 +207,8 @@ BrowserWindow::BrowserWindow()
 BrowserWindow::~BrowserWindow() {
   Close();
   if (toolbarStub_) UnbindWndProc(toolbarStub_);
+  if (images_) ImageList_Destroy(images_);
+  if (hotImages_) ImageList_Destroy(hotImages_);
   auto& w = Windows();
   w.erase(std::remove(w.begin(), w.end(), this), w.end());
 }
@@ -228,6 +234,11 @@ void BrowserWindow::CreateWindows() {
     toolbarStub_ = BindWndProc(&toolbarBinding_);
     toolbarProc_ = SetWindowProc(toolbar_, toolbarStub_);
     SendMessage(toolbar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    // Pictures for buttons that helper objects add, normal and hot.
+    images_ = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 8, 8);
+    hotImages_ = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 8, 8);
+    SendMessage(toolbar_, TB_SETIMAGELIST, 0, static_cast<LPARAM>(HandleValue(images_)));
+    SendMessage(toolbar_, TB_SETHOTIMAGELIST, 0, static_cast<LPARAM>(HandleValue(hotImages_)));
     // The browser's standard buttons, labelled.
     const char* labels[] = {"Back", "Forward", "Stop", "Refresh", "Home"};
     const int commands[] = {kCmdBack, kCmdForward, kCmdStop, kCmdRefresh, kCmdHome};

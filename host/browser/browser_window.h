@@ -146,6 +146,7 @@ class BrowserWindow {
   WndProcBinding toolbarBinding_;
   WNDPROC toolbarStub_ = nullptr, toolbarProc_ = nullptr;
   std::vector<std::u16string> toolbarLabels_;
+  HIMAGELIST images_ = nullptr, hotImages_ = nullptr;
 };
 
 }  // namespace host::browser

@@ -1,4 +1,5 @@
 // Session commands for the browser's toolbar and its explorer bars.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -67,6 +68,69 @@ void ToolbarCommand(ScriptedSession& s, const Arguments& a) {
   host::win::ClickAt(pt.x, pt.y);
   s.Pump();
   RemoveMenuDriver();
+}
+
+void CustomizeCommand(ScriptedSession& s, const Arguments& a) {
+  HWND tb = s.Current().toolbar();
+  if (!tb) throw Failure("the window has no toolbar");
+  const std::string& action = a[1];
+  // The place of a labelled button on the toolbar, separators counted.
+  auto indexOf = [&](const std::string& label) {
+    std::optional<LRESULT> found;
+    ForEachButton(tb, [&](LRESULT i, const TBBUTTON& b) {
+      if (s.Current().ToolbarLabel(static_cast<int>(b.iString)) != Utf16(label)) return true;
+      found = i;
+      return false;
+    });
+    if (!found)
+      throw Failure("no toolbar button \"" + label +
+                    "\" (there are: " + ButtonLabels(s.Current(), tb) + ")");
+    return static_cast<int>(*found);
+  };
+  std::function<bool(host::win::ToolbarCustomizeSession&)> step;
+  if (action == "move") {
+    a.Need(3);
+    const int from = indexOf(a[2]), to = a.Number(3);
+    step = [from, to](host::win::ToolbarCustomizeSession& c) { return c.Move(from, to); };
+  } else if (action == "remove") {
+    a.Need(2);
+    const int at = indexOf(a[2]);
+    step = [at](host::win::ToolbarCustomizeSession& c) { return c.Remove(at); };
+  } else if (action == "reset") {
+    step = [](host::win::ToolbarCustomizeSession& c) {
+      c.Reset();
+      return true;
+    };
+  } else {
+    throw ScriptError("customize takes move, remove or reset");
+  }
+  bool done = false;
+  auto old = host::win::SetToolbarCustomizeDriver(
+      [&](host::win::ToolbarCustomizeSession& c) { done = step(c); });
+  SendMessage(tb, TB_CUSTOMIZE, 0, 0);
+  host::win::SetToolbarCustomizeDriver(std::move(old));
+  s.Pump();
+  if (!done) Transcript("customize " + action + " refused");
+}
+
+void DumpToolbarCommand(ScriptedSession& s, const Arguments&) {
+  HWND tb = s.Current().toolbar();
+  if (!tb) throw Failure("the window has no toolbar");
+  std::string line = "toolbar:";
+  LRESULT n = SendMessage(tb, TB_BUTTONCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    TBBUTTON b;
+    if (!SendMessage(tb, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&b)))
+      continue;
+    line += i ? " | " : " ";
+    if (b.fsStyle & TBSTYLE_SEP) {
+      line += "-";
+      continue;
+    }
+    line += Utf8(s.Current().ToolbarLabel(static_cast<int>(b.iString)));
+    if (b.fsState & TBSTATE_CHECKED) line += " (checked)";
+  }
+  Transcript(line);
 }
 
 void BarCommand(ScriptedSession& s, const Arguments& a) {

@@ -38,6 +38,9 @@ void NoteDragCommand(ScriptedSession& s, const Arguments& a);
 void ToolbarCommand(ScriptedSession& s, const Arguments& a);
 void ViewCommand(ScriptedSession& s, const Arguments& a);
 void BarCommand(ScriptedSession& s, const Arguments& a);
+// The toolbar's customise dialog, worked one change a line.
+void CustomizeCommand(ScriptedSession& s, const Arguments& a);
+void DumpToolbarCommand(ScriptedSession& s, const Arguments& a);
 
 // answer_commands.cpp: modal boxes and their answers.
 void AnswerCommand(ScriptedSession& s, const Arguments& a);
@@ -55,6 +58,10 @@ void RegDeleteCommand(ScriptedSession& s, const Arguments& a);
 void RegisterCommand(ScriptedSession& s, const Arguments& a);
 void WriteCommand(ScriptedSession& s, const Arguments& a);
 void BroadcastCommand(ScriptedSession& s, const Arguments& a);
+
+// mail_commands.cpp: a mailed message read back.
+void DumpMailCommand(ScriptedSession& s, const Arguments& a);
+void ExpectMailCommand(ScriptedSession& s, const Arguments& a);
 
 // dump_commands.cpp: what the session shows in the transcript.
 void DumpBodyCommand(ScriptedSession& s, const Arguments& a);

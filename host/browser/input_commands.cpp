@@ -183,6 +183,8 @@ void DragCommand(ScriptedSession& s, const Arguments& a) {
     from = PointAt(a, 1);
     to = PointAt(a, 3);
   }
+  // A release that opens a menu (the plug-in's two pens) is worked by the `menu` lines after it.
+  InstallMenuDriver(s);
   PressModifiers(mods);
   host::win::MoveMouseTo(from.x, from.y);
   s.Pump();
@@ -195,6 +197,7 @@ void DragCommand(ScriptedSession& s, const Arguments& a) {
   host::win::MouseButton(WM_LBUTTONDOWN, false);
   s.Pump();
   ReleaseModifiers(mods);
+  RemoveMenuDriver();
 }
 
 void MenuCommand(ScriptedSession&, const Arguments&) {

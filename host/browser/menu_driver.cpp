@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/browser/browser_window.h"
 #include "host/browser/command_handlers.h"
 #include "host/browser/scripted_session.h"
 #include "host/browser/transcript.h"
@@ -54,17 +55,22 @@ bool Step(host::win::MenuSession& m, const std::string& item) {
 void InstallMenuDriver(ScriptedSession& session) {
   // An item by its text; a bare `none` closes the menu without a choice;
   // `screenshot PNG` photographs the desktop with the menu open.
+  // `hover "ITEM"` highlights an item without choosing it and tells the status bar's text.
   struct Line {
     std::string item;
     std::string screenshot;
+    std::string hover;
   };
   std::vector<Line> steps;
   for (const auto& t : session.TakeMenuLines()) {
-    if (t.size() == 3)
-      steps.push_back({.item = "", .screenshot = t[2].text});
+    if (t.size() == 3 && t[1].text == "hover")
+      steps.push_back({.item = "", .screenshot = "", .hover = t[2].text});
+    else if (t.size() == 3)
+      steps.push_back({.item = "", .screenshot = t[2].text, .hover = ""});
     else
       steps.push_back({.item = t[1].quoted ? t[1].text : (t[1].text == "none" ? "" : t[1].text),
-                       .screenshot = ""});
+                       .screenshot = "",
+                       .hover = ""});
   }
   ScriptedSession* s = &session;
   host::win::SetMenuDriver([steps, s](host::win::MenuSession& m) {
@@ -72,6 +78,15 @@ void InstallMenuDriver(ScriptedSession& session) {
     for (const Line& line : steps) {
       if (!line.screenshot.empty()) {
         TakeScreenshot(*s, line.screenshot);
+        continue;
+      }
+      if (!line.hover.empty()) {
+        Transcript("menu hover \"" + line.hover + "\"");
+        if (!m.Highlight(Utf16(line.hover))) {
+          Transcript("menu item \"" + line.hover + "\" not found; menu cancelled");
+          break;
+        }
+        Transcript("status: " + Utf8(GetWindowTextW(s->Current().statusBar())));
         continue;
       }
       if (!Step(m, line.item)) return;

@@ -98,8 +98,9 @@ std::vector<std::vector<Token>> ScriptedSession::TakeMenuLines() {
     }
     if (t[0].text != "menu" || t[0].quoted) break;
     const bool screenshot = t.size() == 3 && !t[1].quoted && t[1].text == "screenshot";
-    if (t.size() != 2 && !screenshot)
-      throw ScriptError("menu needs an item, none or screenshot PNG");
+    const bool hover = t.size() == 3 && !t[1].quoted && t[1].text == "hover";
+    if (t.size() != 2 && !screenshot && !hover)
+      throw ScriptError("menu needs an item, none, hover ITEM or screenshot PNG");
     ++index_;
     r.push_back(std::move(t));
   }

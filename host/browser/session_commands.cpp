@@ -17,6 +17,7 @@ constexpr CommandSpec kExpectations[] = {
     {"no", "html|text \"TEXT\" [in URL], or file PATH", 2, ExpectNoCommand},
     {"file", "PATH \"TEXT\"", 3, ExpectFileCommand},
     {"reg", "KEY NAME|@ VALUE", 4, ExpectRegCommand},
+    {"mail", "PATH \"NAME\" FILE (the attachment NAME holds FILE's bytes)", 4, ExpectMailCommand},
 };
 constexpr WordTable kExpect{kExpectations, "unknown expectation {}"};
 
@@ -30,6 +31,7 @@ constexpr CommandSpec kDumps[] = {
     {"body", "[in URL]", 1, DumpBodyCommand}, {"styles", "[in URL]", 1, DumpStylesCommand},
     {"dir", "FOLDER", 2, DumpDirCommand},     {"file", "PATH", 2, DumpFileCommand},
     {"reg", "KEY", 2, DumpRegCommand},        {"windows", "", 1, DumpWindowsCommand},
+    {"toolbar", "", 1, DumpToolbarCommand},   {"mail", "PATH", 2, DumpMailCommand},
 };
 constexpr WordTable kDump{kDumps, "unknown dump {}"};
 
@@ -56,11 +58,14 @@ constexpr CommandSpec kCommands[] = {
     {"drag",
      "\"TEXT\"|X1 Y1 X2 Y2 [alt] [ctrl] [shift] [nth N] [in URL], or note PART DX DY [nth N]", 1,
      DragCommand},
-    {"menu", "\"ITEM\"|none|screenshot PNG (right after a right click, a toolbar button or view)",
+    {"menu",
+     "\"ITEM\"|none|hover \"ITEM\"|screenshot PNG (right after a right click, a toolbar button, "
+     "a drag or view)",
      0, MenuCommand},
     {"wait", "MS", 1, WaitCommand},
     // The browser's toolbar and bars.
     {"toolbar", "\"LABEL\" [dropdown]", 1, ToolbarCommand},
+    {"customize", "move \"LABEL\" INDEX|remove \"LABEL\"|reset", 1, CustomizeCommand},
     {"bar", "\"TITLE\" show|hide|focus|close", 2, BarCommand},
     {"view", "", 0, ViewCommand},
     // Boxes, answers and expectations.

@@ -58,6 +58,8 @@ bool SessionSetup::Prepare() {
     tzset();
   }
   NameFolders();
+  // A mailed message goes to the prefix's outbox, where the script can read it.
+  setenv("MARGINO_MAIL_OUTBOX", "1", 1);
   win::UseVirtualClock(win::WallTime(std::chrono::seconds(1767348000)));  // 2026-01-02 10:00 UTC
   return true;
 }

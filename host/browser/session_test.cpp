@@ -86,6 +86,7 @@ TEST(SessionScript, MissingArgumentsNameTheCountNeeded) {
       {"drag\n", 2, "error in line 1: drag needs 1 argument(s)"},
       {"drag 1 2 3\n", 2, "error in line 1: drag needs 4 argument(s)"},
       {"toolbar\n", 2, "error in line 1: toolbar needs 1 argument(s)"},
+      {"customize\n", 2, "error in line 1: customize needs 1 argument(s)"},
       {"bar \"Notes\"\n", 2, "error in line 1: bar needs 2 argument(s)"},
       {"scroll\n", 2, "error in line 1: scroll needs 1 argument(s)"},
       {"write a.txt\n", 2, "error in line 1: write needs 2 argument(s)"},
@@ -136,7 +137,10 @@ TEST(SessionScript, WrongWordsAndNumbers) {
       {open + "click \"quick\" nth x\n", 2, "error in line 2: a number was expected"},
       {open + "scroll x\n", 2, "error in line 2: a number was expected"},
       {open + "click \"quick\" right\nmenu \"Copy\" now\n", 2,
-       "error in line 2: menu needs an item, none or screenshot PNG"},
+       "error in line 2: menu needs an item, none, hover ITEM or screenshot PNG"},
+      {open + "customize spin\n", 2, "error in line 2: customize takes move, remove or reset"},
+      {open + "customize move \"Back\"\n", 2, "error in line 2: customize needs 3 argument(s)"},
+      {open + "customize move \"Back\" x\n", 2, "error in line 2: a number was expected"},
   };
   for (const Case& c : cases) Check(c);
 }
@@ -152,6 +156,9 @@ TEST(SessionScript, FailuresEndWithExitOne) {
        "FAILED in line 2: no document at file://$SESSION/other.html"},
       {open + "back\n", 1, "FAILED in line 2: there is no page to go back to"},
       {open + "bar \"No such bar\" show\n", 1, "FAILED in line 2: no explorer bar \"No such bar\""},
+      {open + "customize remove \"Nope\"\n", 1,
+       "FAILED in line 2: no toolbar button \"Nope\" (there are: Back, Forward, Stop, Refresh, "
+       "Home)"},
       {"expect file $SESSION/none.txt \"x\"\n", 1,
        "FAILED in line 1: file $SESSION/none.txt is missing"},
       {"expect no file $SESSION/page.html\n", 1,

@@ -93,6 +93,13 @@ bool SetDocumentsFolder(const std::string& folder) {
 void SeedNewHive() {
   SetDocumentsFolder(UserDocumentsDir());
   win::WriteLocaleValues(win::LocaleValuesFor(win::UserLinuxLocale()));
+  // The host's mail library stands in for Simple MAPI, and says so where programs look.
+  HKEY key = nullptr;
+  if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, kMessagingSubsystemKey, KEY_WRITE, &key) ==
+      ERROR_SUCCESS) {
+    RegSetValueEx(key, "MAPI", REG_SZ, "1");
+    RegCloseKey(key);
+  }
 }
 
 }  // namespace host::registry

@@ -20,6 +20,10 @@ std::string UserDocumentsDir();
 inline constexpr const char* kShellFoldersKey =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
+// Where a new hive says that Simple MAPI is offered (value "MAPI" = "1"), below HKEY_LOCAL_MACHINE.
+inline constexpr const char* kMessagingSubsystemKey =
+    "SOFTWARE\\Microsoft\\Windows Messaging Subsystem";
+
 // Sets the "Personal" shell folder (the documents folder); false when the hive refuses.
 bool SetDocumentsFolder(const std::string& folder);
 
