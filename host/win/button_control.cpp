@@ -47,7 +47,9 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     case WM_GETFONT:
       return b ? static_cast<LRESULT>(HandleValue(b->font)) : 0;
+    // A quick second click comes as a double click; a push button counts it as a press.
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
       if (b) b->pressed = true;
       SetCapture(h);
       InvalidateRect(h, nullptr, TRUE);

@@ -56,6 +56,9 @@ void EnsureSystemClasses() {
     RegisterMenuWindowClass();
     RegisterDialogClass();
     RegisterComboBoxClass();
+    RegisterTabClass();
+    RegisterPanelClass();
+    RegisterBevelClass();
   });
 }
 
