@@ -51,6 +51,8 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       if (b) b->pressed = true;
+      // A pressed button takes the focus, so the field that had it hears it leave first.
+      if (GetFocus() != h) SetFocus(h);
       SetCapture(h);
       InvalidateRect(h, nullptr, TRUE);
       return 0;
