@@ -75,9 +75,9 @@ TForm1::~TForm1() {
   DeleteObject(ToGdiObj(font_));
 }
 
-void TForm1::Run() {
+void TForm1::Run(const std::function<bool()>& stop) {
   MSG msg;
-  while (!closed_ && GetMessage(&msg, nullptr, 0, 0) > 0) {
+  while (!closed_ && !(stop && stop()) && GetMessage(&msg, nullptr, 0, 0) > 0) {
     if (IsWindow(form_) && IsDialogMessage(form_, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessage(&msg);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "platform/gdi.h"
@@ -51,8 +52,9 @@ class TForm1 {
   static int IdOf(Control c) { return 100 + static_cast<int>(c); }
   // Closed by any of its ways; the program then ends.
   bool Closed() const { return closed_; }
-  // Runs the message loop until the form is closed.
-  void Run();
+  // Runs the message loop until the form is closed, or until `stop` answers true
+  // after a message.
+  void Run(const std::function<bool()>& stop = {});
 
   // The working copies.
   MarkerStyle teMa, altTeMa;
