@@ -124,4 +124,17 @@ void TForm1::SetCaptions() {
       {Button4, 111},  {Label2, 112},      {Label3, 113},
   };
   for (const auto& [control, offset] : captions) SetWindowText(Item(control), text(offset));
+  // Labels take the width of their text, whatever the language.
+  for (Control label : {Label1, Label2, Label3}) {
+    HWND h = Item(label);
+    HDC dc = GetDC(h);
+    HGDIOBJ old = SelectObject(dc, ToGdiObj(font_));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, GetWindowTextW(h), &size);
+    SelectObject(dc, old);
+    ReleaseDC(h, dc);
+    RECT r;
+    GetClientRect(h, &r);
+    SetWindowPos(h, nullptr, 0, 0, size.cx, r.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }

@@ -177,7 +177,10 @@ TEST_F(FormTest, ControlsSitWhereTheLayoutPutsThem) {
     ScreenToClient(parent, &origin);
     EXPECT_EQ(origin.x, row.rect.left);
     EXPECT_EQ(origin.y, row.rect.top);
-    EXPECT_EQ(r.right - r.left, row.rect.right);
+    // Labels take the width of their text.
+    if (std::string(row.cls) != "STATIC") {
+      EXPECT_EQ(r.right - r.left, row.rect.right);
+    }
     // The combo box's window also holds its two rows of list.
     if (row.control != F::ComboBox1) {
       EXPECT_EQ(r.bottom - r.top, row.rect.bottom);

@@ -256,6 +256,20 @@ TEST(Bevel, DrawsItsSunkenOrRaisedLineAndLetsClicksThrough) {
   }
 }
 
+TEST(TopLevelWindows, AWindowOwnedByATopmostOneIsTopmostAndAboveIt) {
+  Recorder form;
+  SetWindowPos(form.hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  HWND other = CreateWindowEx(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 40, 40, 100, 100, nullptr,
+                              nullptr, nullptr, nullptr);
+  HWND owned = CreateWindowEx(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 60, 60, 100, 100, form.hwnd,
+                              nullptr, nullptr, nullptr);
+  EXPECT_TRUE(GetWindowLong(owned, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_FALSE(GetWindowLong(other, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_EQ(WindowFromPoint(POINT{70, 70}), owned);
+  DestroyWindow(owned);
+  DestroyWindow(other);
+}
+
 TEST(PushButton, AQuickSecondClickIsASecondClick) {
   Recorder form;
   HWND button = Child(WC_BUTTON, "Again", BS_PUSHBUTTON, {20, 20, 100, 25}, form.hwnd, 7);

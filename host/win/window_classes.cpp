@@ -8,6 +8,7 @@
 #include "host/win/controls_internal.h"
 #include "host/win/dialogs_internal.h"
 #include "host/win/menu_window.h"
+#include "host/win/remote_driver.h"
 #include "host/win/window_system.h"
 #include "platform/controls.h"
 
@@ -59,6 +60,7 @@ void EnsureSystemClasses() {
     RegisterTabClass();
     RegisterPanelClass();
     RegisterBevelClass();
+    EnsureRemoteDriver();
   });
 }
 
