@@ -42,6 +42,12 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_NCDESTROY:
       table.Remove(h);
       return 0;
+    case WM_SETTEXT: {
+      // A new caption shows at once.
+      LRESULT r = DefWindowProc(h, msg, w, l);
+      InvalidateRect(h, nullptr, TRUE);
+      return r;
+    }
     case WM_SETFONT:
       if (b) b->font = HandleFromValue<HFONT>(w);
       return 0;

@@ -270,6 +270,20 @@ TEST(TopLevelWindows, AWindowOwnedByATopmostOneIsTopmostAndAboveIt) {
   DestroyWindow(other);
 }
 
+TEST(Captions, ANewCaptionOfAButtonOrLabelIsRepainted) {
+  Recorder form;
+  for (const char* cls : {WC_BUTTON, WC_STATIC}) {
+    SCOPED_TRACE(cls);
+    HWND h = Child(cls, "Cancel", 0, {20, 20, 100, 25}, form.hwnd, 9);
+    host::win::PaintAll();
+    RECT update{};
+    ASSERT_FALSE(GetUpdateRect(h, &update, FALSE));
+    SetWindowText(h, "Abbrechen");
+    EXPECT_TRUE(GetUpdateRect(h, &update, FALSE));
+    DestroyWindow(h);
+  }
+}
+
 TEST(PushButton, AQuickSecondClickIsASecondClick) {
   Recorder form;
   HWND button = Child(WC_BUTTON, "Again", BS_PUSHBUTTON, {20, 20, 100, 25}, form.hwnd, 7);

@@ -15,6 +15,7 @@
 #include "host/win/dialog_testing.h"
 #include "host/win/modal_service.h"
 #include "host/win/remote_protocol.h"
+#include "host/win/utf8.h"
 #include "host/win/window_testing.h"
 #include "platform/combo_box.h"
 #include "platform/controls.h"
@@ -28,7 +29,8 @@ namespace host::win {
 
 namespace {
 
-std::string Utf8(std::u16string_view s) { return WideToAnsi(s); }
+// The pipe carries UTF-8, as session scripts are written; windows hold the code page's text.
+std::string Utf8(std::u16string_view s) { return AnsiToUtf8(WideToAnsi(s)); }
 
 std::string Caption(HWND h) {
   std::string text = GetWindowText(h);
@@ -123,6 +125,7 @@ class Driver : public ModalAnswerer {
       line += c;
     }
     *fields = DecodeLine(line);
+    for (std::string& f : *fields) f = Utf8ToAnsi(f);
     return true;
   }
 
