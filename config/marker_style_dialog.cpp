@@ -28,51 +28,12 @@ int IntegerOf(const std::string& s) {
 
 TMarkerStyleDialog::TMarkerStyleDialog(std::int32_t templateId, std::string helpFile, HWND owner,
                                        const MarkerStyle& style)
-    : distances(PlainValues({"-2", "-1", "0", "+1", "+2"})),
+    : TStyleDialogShell(templateId, std::move(helpFile), owner),
+      distances(PlainValues({"-2", "-1", "0", "+1", "+2"})),
       positions(PlainValues({"-2", "-1", "0", "+1", "+2"})),
-      style(style),
-      owner(owner),
-      helpFile(std::move(helpFile)),
-      templateId(templateId) {
+      style(style) {
   const char* values[] = {"none", "overline", "line-through", "underline"};
   for (int i = 0; i < 4; ++i) effects.push_back({values[i], DialogText(2040 + i), -1});
-  stub = CreateWndProcStub(StubMethodOf<&TMarkerStyleDialog::DialogProc>, this);
-}
-
-TMarkerStyleDialog::~TMarkerStyleDialog() {
-  if (stub) FreeWndProcStub(stub);
-}
-
-int TMarkerStyleDialog::Execute() {
-  INT_PTR ended = DialogBoxParam(DialogModule(), static_cast<UINT>(templateId), owner, stub, 0);
-  FreeWndProcStub(stub);
-  stub = nullptr;
-  return ended == 1 ? 1 : 0;
-}
-
-LRESULT TMarkerStyleDialog::DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_INITDIALOG:
-      StartUp(dialog);
-      return TRUE;
-    case WM_COMMAND:
-      return Command(dialog, wParam);
-    case WM_CLOSE:
-      if (wParam == 1 && lParam == 1) {
-        result = Collect(dialog);
-        EndDialog(dialog, 1);
-      } else {
-        EndDialog(dialog, 0);
-      }
-      return TRUE;
-    case WM_HELP:
-      ShowControlHelp(dialog, helpFile, templateId, lParam);
-      return FALSE;
-    case WM_PAINT:
-      Preview(dialog);
-      return FALSE;
-  }
-  return FALSE;
 }
 
 void TMarkerStyleDialog::StartUp(HWND dialog) {
@@ -96,11 +57,6 @@ void TMarkerStyleDialog::StartColour(HWND dialog, const std::string& text, int b
 }
 
 LRESULT TMarkerStyleDialog::Command(HWND dialog, WPARAM wParam) {
-  int closing = ClosingCommand(wParam);
-  if (closing >= 0) {
-    SendMessage(dialog, WM_CLOSE, static_cast<WPARAM>(closing), closing);
-    return TRUE;
-  }
   if (wParam == kTextButton) textColorDialog.Execute(dialog);
   if (wParam == kBgButton) bgColorDialog.Execute(dialog);
   if (wParam == kTextBox) ToggleColour(dialog, kTextBox, kTextButton, style.text, textColorDialog);

@@ -6,33 +6,22 @@
 #include <vector>
 
 #include "config/color_choice.h"
+#include "config/style_dialog_frame.h"
 #include "config/val_pair.h"
 #include "settings/margino_opts.h"
 
-class TMarkerStyleDialog {
+class TMarkerStyleDialog : public TStyleDialogShell<TMarkerStyleDialog, MarkerStyle> {
  public:
   std::vector<valPair> distances, positions, effects;
   MarkerStyle style;
-  HWND owner = nullptr;
-  WNDPROC stub = nullptr;
-  std::string helpFile;
-  std::int32_t templateId = 0;
   TColorChoice textColorDialog;
   TColorChoice bgColorDialog;
-  MarkerStyle result;
 
   TMarkerStyleDialog(std::int32_t templateId, std::string helpFile, HWND owner,
                      const MarkerStyle& style);
-  ~TMarkerStyleDialog();
-  TMarkerStyleDialog(const TMarkerStyleDialog&) = delete;
-  TMarkerStyleDialog& operator=(const TMarkerStyleDialog&) = delete;
-
-  // 1 when ended with OK (result then holds the edited style), else 0.
-  int Execute();
-
-  LRESULT DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 
  private:
+  friend class TStyleDialogShell<TMarkerStyleDialog, MarkerStyle>;
   void StartUp(HWND dialog);
   void StartColour(HWND dialog, const std::string& text, int box, int button, TColorChoice& c);
   LRESULT Command(HWND dialog, WPARAM wParam);

@@ -26,52 +26,13 @@ int IntegerOf(const std::string& s) {
 
 TNoteStyleDialog::TNoteStyleDialog(std::int32_t templateId, std::string helpFile, HWND owner,
                                    const NoteStyle& style)
-    : lineWidths(PlainValues({"0", "1", "2", "3", "4"})),
+    : TStyleDialogShell(templateId, std::move(helpFile), owner),
+      lineWidths(PlainValues({"0", "1", "2", "3", "4"})),
       style(style),
       sampleNote(DialogText(3050)),
-      sampleText(DialogText(3051)),
-      owner(owner),
-      helpFile(std::move(helpFile)),
-      templateId(templateId) {
+      sampleText(DialogText(3051)) {
   const char* values[] = {"solid", "dotted", "dashed", "double"};
   for (int i = 0; i < 4; ++i) lineTypes.push_back({values[i], DialogText(3040 + i), -1});
-  stub = CreateWndProcStub(StubMethodOf<&TNoteStyleDialog::DialogProc>, this);
-}
-
-TNoteStyleDialog::~TNoteStyleDialog() {
-  if (stub) FreeWndProcStub(stub);
-}
-
-int TNoteStyleDialog::Execute() {
-  INT_PTR ended = DialogBoxParam(DialogModule(), static_cast<UINT>(templateId), owner, stub, 0);
-  FreeWndProcStub(stub);
-  stub = nullptr;
-  return ended == 1 ? 1 : 0;
-}
-
-LRESULT TNoteStyleDialog::DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_INITDIALOG:
-      StartUp(dialog);
-      return TRUE;
-    case WM_COMMAND:
-      return Command(dialog, wParam);
-    case WM_CLOSE:
-      if (wParam == 1 && lParam == 1) {
-        result = Collect(dialog);
-        EndDialog(dialog, 1);
-      } else {
-        EndDialog(dialog, 0);
-      }
-      return TRUE;
-    case WM_HELP:
-      ShowControlHelp(dialog, helpFile, templateId, lParam);
-      return FALSE;
-    case WM_PAINT:
-      Preview(dialog);
-      return FALSE;
-  }
-  return FALSE;
 }
 
 void TNoteStyleDialog::StartUp(HWND dialog) {
@@ -89,11 +50,6 @@ void TNoteStyleDialog::StartUp(HWND dialog) {
 }
 
 LRESULT TNoteStyleDialog::Command(HWND dialog, WPARAM wParam) {
-  int closing = ClosingCommand(wParam);
-  if (closing >= 0) {
-    SendMessage(dialog, WM_CLOSE, static_cast<WPARAM>(closing), closing);
-    return TRUE;
-  }
   if (wParam == kLineColour) lineColorDialog.Execute(dialog);
   if (wParam == kNoteColour) noteColorDialog.Execute(dialog);
   if (wParam == kFont) fontDialog.Execute(dialog);

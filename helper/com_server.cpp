@@ -34,6 +34,11 @@ std::atomic<long>& ServerCounts::objects() {
   return n;
 }
 
+std::atomic<long>& ServerCounts::made() {
+  static std::atomic<long> n{0};
+  return n;
+}
+
 std::atomic<long>& ServerCounts::locks() {
   static std::atomic<long> n{0};
   return n;

@@ -26,16 +26,22 @@ enum class ServerKind { kLibrary, kProgram };
 // atomic counters since browser windows may run on different threads.
 class ServerCounts {
  public:
-  static void ObjectCreated() { ++objects(); }
+  static void ObjectCreated() {
+    ++objects();
+    ++made();
+  }
   static void ObjectDestroyed() { --objects(); }
   static void Lock() { ++locks(); }
   static void Unlock() { --locks(); }
   static bool CanUnload() { return objects().load() == 0 && locks().load() == 0; }
   static long LiveObjects() { return objects().load(); }
+  // Every object made since the start, gone or not.
+  static long ObjectsMade() { return made().load(); }
 
  private:
   static std::atomic<long>& objects();
   static std::atomic<long>& locks();
+  static std::atomic<long>& made();
 };
 
 // A creatable class: its factory and its registry entries.

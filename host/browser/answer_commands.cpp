@@ -5,6 +5,7 @@
 namespace host::browser {
 
 void AnswerCommand(ScriptedSession& s, const Arguments& a) {
+  if (a.IsWord(1, "color") || a.IsWord(1, "font")) return AnswerDialogCommand(s, a);
   if (a.IsWord(1, "OK"))
     s.answerer().Reply(1);
   else if (a.IsWord(1, "Cancel"))

@@ -75,4 +75,20 @@ void ScreenshotCommand(ScriptedSession& s, const Arguments& a);
 void TakeScreenshot(ScriptedSession& s, const std::string& file);
 void HelpCommand(ScriptedSession& s, const Arguments& a);
 
+// program_commands.cpp: a second program driven beside the browser (`run`, then `window
+// "TITLE"`, `click`, `type`, `choose`, `answer color|font`, `screenshot`).
+void RunProgramCommand(ScriptedSession& s, const Arguments& a);
+void ProgramWindowCommand(ScriptedSession& s, const Arguments& a);
+void ProgramClickCommand(ScriptedSession& s, const Arguments& a);
+void ProgramTypeCommand(ScriptedSession& s, const Arguments& a);
+void ChooseCommand(ScriptedSession& s, const Arguments& a);
+void AnswerDialogCommand(ScriptedSession& s, const Arguments& a);
+void ProgramScreenshot(ScriptedSession& s, const std::string& file);
+// Whether `click "CAPTION"`, `type` and `screenshot` go to the program.
+bool ProgramTargeted();
+// `window N`: back to the browser's windows.
+void UntargetProgram();
+// At the session's end: the program is ended and waited for.
+void EndProgram();
+
 }  // namespace host::browser

@@ -133,7 +133,10 @@ void TakeScreenshot(ScriptedSession& s, const std::string& file) {
   Transcript("screenshot " + file);
 }
 
-void ScreenshotCommand(ScriptedSession& s, const Arguments& a) { TakeScreenshot(s, a[1]); }
+void ScreenshotCommand(ScriptedSession& s, const Arguments& a) {
+  if (ProgramTargeted()) return ProgramScreenshot(s, a[1]);
+  TakeScreenshot(s, a[1]);
+}
 
 void HelpCommand(ScriptedSession&, const Arguments&) {
   for (const std::string& line : CommandHelp()) Transcript(line);

@@ -133,11 +133,13 @@ void KeyCommand(ScriptedSession& s, const Arguments& a) {
 }
 
 void TypeCommand(ScriptedSession& s, const Arguments& a) {
+  if (ProgramTargeted()) return ProgramTypeCommand(s, a);
   s.FocusPage();
   host::win::TypeText(Utf16(a[1]));
 }
 
 void ClickCommand(ScriptedSession& s, const Arguments& a) {
+  if (ProgramTargeted() && a.quoted(1)) return ProgramClickCommand(s, a);
   if (a.IsWord(1, "note")) return NoteClickCommand(s, a);
   ClickPlan plan = PlanClick(s, a);
   if (!plan.right) return Click(s, plan);

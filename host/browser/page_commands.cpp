@@ -24,6 +24,8 @@ void ReloadCommand(ScriptedSession& s, const Arguments&) { s.Current().top()->Re
 void CloseCommand(ScriptedSession& s, const Arguments&) { s.Current().Close(); }
 
 void WindowCommand(ScriptedSession& s, const Arguments& a) {
+  if (a.quoted(1)) return ProgramWindowCommand(s, a);
+  UntargetProgram();
   std::size_t n = static_cast<std::size_t>(a.Number(1));
   if (n < 1 || n > s.windows().size()) throw ScriptError("no window " + a[1]);
   s.SelectWindow(n);

@@ -1,6 +1,8 @@
 // Running a session script line by line, with the boxes and files each line brought about.
 #include "host/browser/scripted_session.h"
 
+#include "host/browser/command_handlers.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -257,6 +259,8 @@ int ScriptedSession::Run() {
       code = 1;
     }
     if (WriteScreenshot() != 0 && code == 0) code = 1;
+    // A program the session started ends with it, before its prefix goes.
+    EndProgram();
     code = CloseAll(code);
     BrowserWindow::NewWindowHandler() = nullptr;
     script_ = nullptr;

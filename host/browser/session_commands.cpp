@@ -44,7 +44,7 @@ constexpr CommandSpec kCommands[] = {
     {"back", "", 0, BackCommand},
     {"reload", "", 0, ReloadCommand},
     {"close", "", 0, CloseCommand},
-    {"window", "N", 1, WindowCommand},
+    {"window", "N|\"TITLE\" (a window of the program `run` started)", 1, WindowCommand},
     {"select", "\"TEXT\" [nth N] [in URL]", 1, SelectCommand},
     {"scroll", "PIXELS [in URL]", 1, ScrollCommand},
     // Input.
@@ -69,7 +69,8 @@ constexpr CommandSpec kCommands[] = {
     {"bar", "\"TITLE\" show|hide|focus|close", 2, BarCommand},
     {"view", "", 0, ViewCommand},
     // Boxes, answers and expectations.
-    {"answer", "OK|Cancel|\"TEXT\"", 1, AnswerCommand},
+    {"answer", "OK|Cancel|\"TEXT\"|color #RRGGBB|font \"NAME\" SIZE [bold] [italic]", 1,
+     AnswerCommand},
     {"expect", "", 2, nullptr, &kExpect},
     // Registry, files, libraries, other processes.
     {"reg", "", 2, nullptr, &kReg},
@@ -77,6 +78,9 @@ constexpr CommandSpec kCommands[] = {
     {"unregister", "LIB", 1, RegisterCommand},
     {"write", "PATH \"TEXT\"", 2, WriteCommand},
     {"broadcast", "\"MESSAGE\"", 1, BroadcastCommand},
+    {"run", "PROGRAM [ARGS...] (then window, click, type, choose, answer, screenshot drive it)", 1,
+     RunProgramCommand},
+    {"choose", "\"ITEM\" in \"BOX\"", 3, ChooseCommand},
     // What the transcript shows.
     {"dump", "", 1, nullptr, &kDump},
     {"screenshot", "PNG", 1, ScreenshotCommand},

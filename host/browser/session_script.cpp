@@ -1,6 +1,8 @@
 // Cutting a session line into tokens.
 #include "host/browser/session_script.h"
 
+#include <cctype>
+
 namespace host::browser {
 namespace {
 
@@ -29,6 +31,14 @@ std::string ReadQuoted(const std::string& line, std::size_t& i) {
   throw ScriptError("a string is not closed");
 }
 
+// A colour written as #RRGGBB is a word, not the start of a comment.
+bool IsColourWord(const std::string& line, std::size_t at) {
+  if (line.size() < at + 7) return false;
+  for (std::size_t k = at + 1; k < at + 7; ++k)
+    if (!std::isxdigit(static_cast<unsigned char>(line[k]))) return false;
+  return line.size() == at + 7 || IsBlank(line[at + 7]);
+}
+
 }  // namespace
 
 std::vector<Token> Tokenize(const std::string& line) {
@@ -39,7 +49,7 @@ std::vector<Token> Tokenize(const std::string& line) {
       ++i;
       continue;
     }
-    if (line[i] == '#') break;
+    if (line[i] == '#' && !IsColourWord(line, i)) break;
     Token t;
     if (line[i] == '"') {
       t.quoted = true;

@@ -6,9 +6,11 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/browser/session.h"
 #include "host/browser/session_commands.h"
+#include "host/browser/session_script.h"
 #include "tests/support/scoped_prefix.h"
 #include "tests/support/temp_dir.h"
 
@@ -182,6 +184,28 @@ TEST(SessionScript, ACleanRunEndsWithExitZero) {
       "close\n");
   EXPECT_EQ(r.code, 0) << r.transcript;
   EXPECT_EQ(LastLine(r.transcript), "> close");
+}
+
+TEST(SessionScript, AColourIsAWordWhereACommentWouldStart) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> tokens;
+  };
+  const Case cases[] = {
+      {"answer color #123456", {"answer", "color", "#123456"}},
+      {"answer color #abcDEF # the dialog's colour", {"answer", "color", "#abcDEF"}},
+      {"answer color #12345", {"answer", "color"}},
+      {"answer color #1234567", {"answer", "color"}},
+      {"answer color #12345G", {"answer", "color"}},
+      {"# #123456", {}},
+      {"click x#123456", {"click", "x#123456"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<std::string> got;
+    for (const auto& t : host::browser::Tokenize(c.line)) got.push_back(t.text);
+    EXPECT_EQ(got, c.tokens);
+  }
 }
 
 TEST(SessionCommands, HelpListsEachCommandWithItsArguments) {

@@ -8,6 +8,7 @@
 #include <list>
 #include <mutex>
 
+#include "host/com/class_objects.h"
 #include "platform/registry.h"
 
 namespace host::com {
@@ -173,6 +174,15 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
   if (outer) return CLASS_E_NOAGGREGATION;
+  if (IUnknown* offered = host::com::TakeOfferedClassObject(clsid, context)) {
+    IClassFactory* factory = nullptr;
+    HRESULT hr = offered->QueryInterface(IClassFactory::kIID, reinterpret_cast<void**>(&factory));
+    offered->Release();
+    if (FAILED(hr)) return hr;
+    hr = factory->CreateInstance(nullptr, riid, ppv);
+    factory->Release();
+    return hr;
+  }
   if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
   return host::com::CreateInstance(clsid, riid, ppv);
 }

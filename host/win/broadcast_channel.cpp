@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,6 +17,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -74,6 +76,18 @@ NameTable& Names() {
   return *t;
 }
 
+// Whether the listener is handing a datagram on: together with the socket's
+// queue it tells when every broadcast that has arrived has been delivered.
+struct Progress {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool busy = false;
+};
+Progress& TheProgress() {
+  static auto* p = new Progress;
+  return *p;
+}
+
 class Listener {
  public:
   ~Listener() { Stop(); }
@@ -110,6 +124,11 @@ class Listener {
     return fd_ >= 0 ? path_ : std::string();
   }
 
+  int Fd() {
+    std::lock_guard lock(mutex_);
+    return fd_;
+  }
+
   void Stop() {
     std::lock_guard lock(mutex_);
     StopLocked();
@@ -135,22 +154,36 @@ class Listener {
         return;
       }
       if (fds[1].revents) return;
-      Datagram g{};
-      ssize_t n = recv(fd, &g, sizeof g, 0);
-      if (n != static_cast<ssize_t>(sizeof g) || g.magic != kMagic) continue;
-      g.name[sizeof g.name - 1] = '\0';
-      // The number is looked up again by name: it is the same on this desktop.
-      UINT msg = RegisterWindowMessage(g.name);
-      if (!msg) continue;
-      std::vector<HWND> targets;
+      auto& progress = TheProgress();
       {
-        auto& d = D();
-        Lock lock(d.mutex);
-        targets = d.topLevel;
+        std::lock_guard lock(progress.mutex);
+        progress.busy = true;
       }
-      for (HWND h : targets)
-        SendNotifyMessage(h, msg, static_cast<WPARAM>(g.wParam), static_cast<LPARAM>(g.lParam));
+      Deliver(fd);
+      {
+        std::lock_guard lock(progress.mutex);
+        progress.busy = false;
+      }
+      progress.cv.notify_all();
     }
+  }
+
+  static void Deliver(int fd) {
+    Datagram g{};
+    ssize_t n = recv(fd, &g, sizeof g, MSG_DONTWAIT);
+    if (n != static_cast<ssize_t>(sizeof g) || g.magic != kMagic) return;
+    g.name[sizeof g.name - 1] = '\0';
+    // The number is looked up again by name: it is the same on this desktop.
+    UINT msg = RegisterWindowMessage(g.name);
+    if (!msg) return;
+    std::vector<HWND> targets;
+    {
+      auto& d = D();
+      Lock lock(d.mutex);
+      targets = d.topLevel;
+    }
+    for (HWND h : targets)
+      SendNotifyMessage(h, msg, static_cast<WPARAM>(g.wParam), static_cast<LPARAM>(g.lParam));
   }
 
   std::mutex mutex_;
@@ -167,6 +200,18 @@ Listener& TheListener() {
 }  // namespace
 
 std::string DesktopRuntimeDir() { return RuntimeDir(); }
+
+void SettleBroadcasts() {
+  int fd = TheListener().Fd();
+  if (fd < 0) return;
+  auto& progress = TheProgress();
+  std::unique_lock lock(progress.mutex);
+  progress.cv.wait(lock, [&] {
+    int queued = 0;
+    if (ioctl(fd, FIONREAD, &queued) != 0) return true;
+    return !progress.busy && queued == 0;
+  });
+}
 
 void StartBroadcastListener() {
   // A process that knows no registered message cannot take part: it would not

@@ -42,13 +42,23 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_NCDESTROY:
       table.Remove(h);
       return 0;
+    case WM_SETTEXT: {
+      // A new caption shows at once.
+      LRESULT r = DefWindowProc(h, msg, w, l);
+      InvalidateRect(h, nullptr, TRUE);
+      return r;
+    }
     case WM_SETFONT:
       if (b) b->font = HandleFromValue<HFONT>(w);
       return 0;
     case WM_GETFONT:
       return b ? static_cast<LRESULT>(HandleValue(b->font)) : 0;
+    // A quick second click comes as a double click; a push button counts it as a press.
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
       if (b) b->pressed = true;
+      // A pressed button takes the focus, so the field that had it hears it leave first.
+      if (GetFocus() != h) SetFocus(h);
       SetCapture(h);
       InvalidateRect(h, nullptr, TRUE);
       return 0;
@@ -79,7 +89,7 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       DrawEdge3D(dc, inner, b && b->pressed);
       if (b && b->font) SelectObject(dc, ToGdiObj(b->font));
       SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+      SetTextColor(dc, GetSysColor(IsWindowEnabled(h) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
       DrawTextW(dc, GetWindowTextW(h), &rc, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
       EndPaint(h, &ps);
       return 0;

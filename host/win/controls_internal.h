@@ -55,6 +55,9 @@ void RegisterStaticClass();
 void RegisterToolbarClass();
 void RegisterTooltipClass();
 void RegisterModalBoxClass();
+void RegisterTabClass();
+void RegisterPanelClass();
+void RegisterBevelClass();
 
 // Installs the windowed presenter of modal boxes unless another one is set.
 void EnsureWindowedModalBoxes();

@@ -31,12 +31,14 @@ std::vector<HWND> ChildrenInCreationOrder(HWND parent) {
 }
 
 // Every control the keyboard may reach, in tab order; containers with
-// WS_EX_CONTROLPARENT are entered in their own place.
+// WS_EX_CONTROLPARENT are entered in their own place, right after the
+// container itself when it takes the focus too (a tab control's tabs come
+// before its pages).
 void CollectTabStops(HWND parent, std::vector<HWND>& out) {
   for (HWND c : ChildrenInCreationOrder(parent)) {
     if (!Reachable(c)) continue;
-    if (ExStyleOf(c) & WS_EX_CONTROLPARENT) CollectTabStops(c, out);
     if (StyleOf(c) & WS_TABSTOP) out.push_back(c);
+    if (ExStyleOf(c) & WS_EX_CONTROLPARENT) CollectTabStops(c, out);
   }
 }
 

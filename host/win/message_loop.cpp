@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "host/win/rect.h"
+#include "host/win/remote_driver.h"
 #include "host/win/window_system.h"
 #include "host/win/window_testing.h"
 
@@ -330,6 +331,17 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   for (;;) {
     if (NextMessage(lock, *self, msg, hwnd, filterMin, filterMax, true))
       return msg->message == WM_QUIT ? FALSE : TRUE;
+    // A program a session drives takes its next command when it has nothing to
+    // do. The queue is looked at again under the lock before waiting, so that
+    // nothing sent meanwhile is missed.
+    if (IsRemoteDriverThread()) {
+      lock.unlock();
+      bool acted = RemoteDriverIdle();
+      lock.lock();
+      if (acted) continue;
+      if (NextMessage(lock, *self, msg, hwnd, filterMin, filterMax, true))
+        return msg->message == WM_QUIT ? FALSE : TRUE;
+    }
     auto due = NextTimerDue(*self);
     if (due && !IsClockVirtual())
       self->cv.wait_until(lock, std::chrono::steady_clock::now() + (*due - Now()));

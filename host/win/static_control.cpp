@@ -29,6 +29,12 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_NCDESTROY:
       table.Remove(h);
       return 0;
+    case WM_SETTEXT: {
+      // A new caption shows at once.
+      LRESULT r = DefWindowProc(h, msg, w, l);
+      InvalidateRect(h, nullptr, TRUE);
+      return r;
+    }
     case WM_SETFONT:
       if (b) b->font = HandleFromValue<HFONT>(w);
       return 0;

@@ -8,6 +8,7 @@
 #include "host/win/controls_internal.h"
 #include "host/win/dialogs_internal.h"
 #include "host/win/menu_window.h"
+#include "host/win/remote_driver.h"
 #include "host/win/window_system.h"
 #include "platform/controls.h"
 
@@ -56,6 +57,10 @@ void EnsureSystemClasses() {
     RegisterMenuWindowClass();
     RegisterDialogClass();
     RegisterComboBoxClass();
+    RegisterTabClass();
+    RegisterPanelClass();
+    RegisterBevelClass();
+    EnsureRemoteDriver();
   });
 }
 

@@ -186,6 +186,8 @@ void AddWindowLocked(const std::shared_ptr<Window>& w, Window* parent, HMENU men
     parent->children.insert(parent->children.begin(), w->handle);
   } else {
     w->owner = parent ? parent->handle : nullptr;
+    // A window owned by a topmost one is topmost too: it stays above its owner.
+    if (parent && (parent->exStyle & WS_EX_TOPMOST)) w->exStyle |= WS_EX_TOPMOST;
     d.topLevel.insert(d.topLevel.begin(), w->handle);
     PlaceTopLevelAtTop(*w);
   }

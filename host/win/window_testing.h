@@ -99,6 +99,9 @@ void SetInteractive(bool interactive);
 
 // The folder of this desktop's registered names and broadcast sockets.
 std::string DesktopRuntimeDir();
+// Waits until every broadcast that has reached this process from another one
+// has been posted to its windows.
+void SettleBroadcasts();
 
 // The desktop: every visible window composed in z-order.
 bool WriteDesktopPng(const std::string& path);
