@@ -100,6 +100,10 @@ void SetInteractive(bool interactive);
 // The folder of this desktop's registered names and broadcast sockets.
 std::string DesktopRuntimeDir();
 
+// UTF-16 units of text laid out for drawing or measuring on the calling
+// thread since it started: what a piece of drawing costs, in characters.
+std::size_t LaidOutTextUnits();
+
 // The desktop: every visible window composed in z-order.
 bool WriteDesktopPng(const std::string& path);
 // Paints every window of the calling thread that needs it (WM_NCPAINT, WM_PAINT).
