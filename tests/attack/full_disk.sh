@@ -38,7 +38,7 @@ run_full() {  # run_full PREFIX FREE_KB SESSION OUT [docs]
     fill=$((avail - free))
     if [ "$fill" -gt 0 ]; then dd if=/dev/zero of="$mnt/.filler" bs=1k count="$fill" status=none 2>/dev/null || true; fi
     rc=0
-    "$6" --session "$7" --prefix "$prefix" >"$8" 2>"$8.stderr" || rc=$?
+    timeout -s KILL 300 "$6" --session "$7" --prefix "$prefix" >"$8" 2>"$8.stderr" || rc=$?
     rm -f "$mnt/.filler"
     # What the session left goes back to the ordinary disk for the checks.
     if [ "$which" = hive ]; then umount "$mnt/Documents"; fi

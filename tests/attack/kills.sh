@@ -40,7 +40,7 @@ session="$work/saves.session"
 # The first run asks the name and stores it; its length sets the kill window.
 { echo "register MarginoBar.so"; echo 'answer "Ann"'; cat "$session"; } >"$work/first.session"
 start=$(date +%s%N)
-"$bin/marginobrowser" --session "$work/first.session" --prefix "$prefix" >"$work/first.txt" 2>&1 ||
+timeout -s KILL 600 "$bin/marginobrowser" --session "$work/first.session" --prefix "$prefix" >"$work/first.txt" 2>&1 ||
   { say "the first session failed (see $work/first.txt)"; exit 1; }
 span_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 
@@ -68,7 +68,7 @@ for t in $(seq 1 "$trials"); do
   if ls -A "$docs" | grep -q '^\.margino-.*\.tmp$'; then leftover_trials=$((leftover_trials + 1)); fi
 done
 # A save after the kills removes what killed writers left.
-"$bin/marginobrowser" --session "$session" --prefix "$prefix" >"$work/last.txt" 2>&1 ||
+timeout -s KILL 600 "$bin/marginobrowser" --session "$session" --prefix "$prefix" >"$work/last.txt" 2>&1 ||
   { say "the session after the kills failed (see $work/last.txt)"; fail=1; }
 left=$(ls -A "$docs" | grep -c '^\.margino-.*\.tmp$' || true)
 if [ "$left" -ne 0 ]; then say "$left temporary files left after the next save"; fail=1; fi
