@@ -53,8 +53,7 @@ for t in $(seq 1 "$trials"); do
   delay_ms=$(( (RANDOM * 32768 + RANDOM) % (span_ms + 1) ))
   (
     timeout -s KILL "$(seconds "$delay_ms")" \
-      "$bin/marginobrowser" --session "$session" --prefix "$prefix" >"$work/trial.txt" 2>&1
-    true
+      "$bin/marginobrowser" --session "$session" --prefix "$prefix" >"$work/trial.txt" 2>&1 || true
   ) 2>/dev/null
   for old in "$work"/old/*.html; do
     name=$(basename "$old")
@@ -89,8 +88,7 @@ for t in $(seq 1 10); do
   rm -rf "$rprefix" && mkdir -p "$rprefix"
   delay_ms=$(( (RANDOM * 32768 + RANDOM) % (import_ms + 1) ))
   (
-    timeout -s KILL "$(seconds "$delay_ms")" "$bin/marginoreg" --prefix "$rprefix" import "$reg" >/dev/null 2>&1
-    true
+    timeout -s KILL "$(seconds "$delay_ms")" "$bin/marginoreg" --prefix "$rprefix" import "$reg" >/dev/null 2>&1 || true
   ) 2>/dev/null
   check=$(sqlite3 "$rprefix/registry.db" 'PRAGMA integrity_check' 2>&1 || true)
   [ "$check" = "ok" ] || { say "import trial $t: integrity check says $check"; fail=1; }
