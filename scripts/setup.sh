@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs; quick when all are present.
+# Installs the Debian packages the project needs, and any named as arguments
+# (tools of one job only); quick when all are present.
 set -euo pipefail
 
 packages=(
@@ -7,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libgumbo-dev libcairo2-dev libpango1.0-dev libcurl4-openssl-dev libgmime-3.0-dev
   xdg-utils fonts-liberation2 fonts-dejavu-core
+  "$@"
 )
 
 missing=()

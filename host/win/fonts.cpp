@@ -2,6 +2,7 @@
 #include "host/win/gdi_objects.h"
 #include "host/win/painting.h"
 #include "host/win/utf8.h"
+#include "host/win/window_testing.h"
 
 // glib's TRUE and FALSE macros would shadow the platform's constants.
 #include <cairo.h>
@@ -102,7 +103,14 @@ Layout::~Layout() {
   if (layout) g_object_unref(layout);
 }
 
+namespace {
+thread_local std::size_t tLaidOut = 0;
+}  // namespace
+
+std::size_t LaidOutTextUnits() { return tLaidOut; }
+
 void MakeLayout(Layout& out, const DC& dc, std::u16string_view text) {
+  tLaidOut += text.size();
   LOGFONT lf = DefaultFont();
   {
     auto& g = G();

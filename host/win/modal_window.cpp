@@ -25,9 +25,12 @@ namespace {
 
 constexpr const char* kBoxClass = "MarginoModalBox";
 constexpr int kEditId = 100;
+constexpr int kTextWidth = 360;
 
 struct BoxState {
   ModalBox box;
+  std::u16string shown;  // the part of the text that fits on the screen
+  RECT textRect{};       // where it shows, cut at its last whole line
   int result = 0;
   bool done = false;
   HFONT font = nullptr;
@@ -93,15 +96,12 @@ LRESULT BoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       HDC dc = BeginPaint(h, &ps);
       if (b) {
         const char* icon = b->box.kind == ModalKind::kMessageBox ? ModalIconName(b->box.type) : "";
-        int left = *icon ? 56 : 14;
         if (*icon) DrawSign(dc, icon, 12, 12);
         SelectObject(dc, ToGdiObj(b->font));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-        RECT rc;
-        GetClientRect(h, &rc);
-        RECT tr{left, 14, rc.right - 14, rc.bottom - 40};
-        DrawTextW(dc, b->box.text, &tr, DT_WORDBREAK | DT_NOPREFIX);
+        RECT tr = b->textRect;
+        DrawTextW(dc, b->shown, &tr, DT_WORDBREAK | DT_NOPREFIX);
       }
       EndPaint(h, &ps);
       return 0;
@@ -144,17 +144,53 @@ std::vector<ButtonSpec> ButtonsOf(const ModalBox& box) {
   return {{IDOK, "OK"}};
 }
 
-HWND CreateBox(const ModalBox& box) {
-  HFONT font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
-  // Measure the text to size the box.
+// The start of the text that can show in `lines` lines of the box: each line
+// takes at least one paragraph's start and holds at most one character a
+// pixel, so a huge message is laid out only as far as it can be seen.
+std::u16string ShownPart(std::u16string_view text, int lines) {
+  std::size_t end = 0;
+  while (end < text.size() && lines > 0) {
+    std::size_t stop = std::min(text.find(u'\n', end), text.size());
+    std::size_t room = static_cast<std::size_t>(lines) * kTextWidth;
+    std::size_t take = std::min(stop - end, room);
+    lines -= std::max<int>(1, static_cast<int>((take + kTextWidth - 1) / kTextWidth));
+    end += take;
+    if (end == stop && stop < text.size() && lines > 0) ++end;  // the line break
+  }
+  if (end > 0 && end < text.size() && (text[end - 1] & 0xFC00) == 0xD800) --end;
+  return std::u16string(text.substr(0, end));
+}
+
+// The text's part and its laid-out size, no taller than the lines that fit
+// the screen between the box's frame, margins and buttons.
+struct MeasuredText {
+  std::u16string shown;
+  RECT rect{};
+};
+
+MeasuredText MeasureText(const ModalBox& box, HFONT font, int chrome) {
   HWND probe =
       CreateWindowEx(0, WC_STATIC, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   HDC dc = GetDC(probe);
   SelectObject(dc, ToGdiObj(font));
-  RECT tr{0, 0, 360, 0};
-  DrawTextW(dc, box.text, &tr, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  int lineH = std::max<int>(1, tm.tmHeight);
+  int lines = std::max(1, (GetSystemMetrics(SM_CYSCREEN) - chrome) / lineH);
+  MeasuredText m{ShownPart(box.text, lines), RECT{0, 0, kTextWidth, 0}};
+  DrawTextW(dc, m.shown, &m.rect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
   ReleaseDC(probe, dc);
   DestroyWindow(probe);
+  m.rect.right = std::min<LONG>(m.rect.right, kTextWidth);
+  m.rect.bottom = std::min<LONG>(m.rect.bottom, lines * lineH);
+  return m;
+}
+
+HWND CreateBox(const ModalBox& box) {
+  HFONT font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
+  RECT inset = ClientInset(WS_POPUP | WS_CAPTION, WS_EX_DLGMODALFRAME);
+  int below = box.kind == ModalKind::kInputBox ? 8 + 21 + 12 + 23 + 12 : 14 + 23 + 12;
+  auto [shown, tr] = MeasureText(box, font, inset.top + inset.bottom + 14 + below);
   bool hasIcon = box.kind == ModalKind::kMessageBox && *ModalIconName(box.type);
   auto buttons = ButtonsOf(box);
   int textLeft = hasIcon ? 56 : 14;
@@ -164,7 +200,6 @@ HWND CreateBox(const ModalBox& box) {
   int editTop = 14 + textH + 8;
   int buttonsTop = box.kind == ModalKind::kInputBox ? editTop + 21 + 12 : 14 + textH + 14;
   int clientH = buttonsTop + 23 + 12;
-  RECT inset = ClientInset(WS_POPUP | WS_CAPTION, WS_EX_DLGMODALFRAME);
   int w = clientW + inset.left + inset.right, h = clientH + inset.top + inset.bottom;
   RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   if (IsWindow(box.owner)) GetWindowRect(GetAncestor(box.owner, GA_ROOT), &area);
@@ -180,6 +215,9 @@ HWND CreateBox(const ModalBox& box) {
   }
   auto state = Boxes().Create(hwnd);
   state->box = box;
+  state->shown = std::move(shown);
+  state->textRect =
+      RECT{textLeft, 14, clientW - 14, 14 + std::max<LONG>(tr.bottom, hasIcon ? 32 : 0)};
   state->font = font;
   if (box.kind == ModalKind::kInputBox) {
     state->edit =

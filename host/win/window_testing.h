@@ -103,6 +103,10 @@ std::string DesktopRuntimeDir();
 // has been posted to its windows.
 void SettleBroadcasts();
 
+// UTF-16 units of text laid out for drawing or measuring on the calling
+// thread since it started: what a piece of drawing costs, in characters.
+std::size_t LaidOutTextUnits();
+
 // The desktop: every visible window composed in z-order.
 bool WriteDesktopPng(const std::string& path);
 // Paints every window of the calling thread that needs it (WM_NCPAINT, WM_PAINT).
