@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "bar/bar_factory.h"
+#include "bar/t_bar.h"
 #include "config/form1.h"
 #include "config/program_server.h"
 #include "helper/marker.h"
@@ -15,6 +17,7 @@ namespace {
 
 // The program makes the same factories as the plug-in library.
 TmarkerFac gMarkerFactory(TMarker::Create);
+TBarFac gBarFactory(TBar::Create);
 
 }  // namespace
 
