@@ -65,7 +65,10 @@ bool StartsWithLineFeed(const Node* e) {
 }
 
 void AppendUpper(const std::u16string& s, std::u16string& out) {
-  for (char16_t c : s) out += (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+  const std::size_t at = out.size();
+  out += s;
+  for (std::size_t i = at; i < out.size(); ++i)
+    if (out[i] >= u'a' && out[i] <= u'z') out[i] = static_cast<char16_t>(out[i] - 32);
 }
 
 void AppendLeaf(const Node* n, std::u16string& out) {

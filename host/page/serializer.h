@@ -1,6 +1,7 @@
 // The one serializer behind innerHTML, outerHTML and a range's htmlText.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "host/page/dom.h"
@@ -25,7 +26,10 @@ void AppendEscapedChar(char16_t c, std::u16string& out, bool preformatted = fals
 bool InPreformatted(const Node* n);
 // Outside them a line feed is written as the space it shows as, for the same reason.
 inline bool NeedsEscape(char16_t c) {
-  return c == u'&' || c == u'<' || c == u'>' || c == 0xA0 || c == u'\r' || c == u'\n';
+  // One test for the ASCII ones: most characters are letters above them all.
+  constexpr std::uint64_t kAscii =
+      (1ull << u'&') | (1ull << u'<') | (1ull << u'>') | (1ull << u'\r') | (1ull << u'\n');
+  return c < 64 ? (kAscii >> c) & 1 : c == 0xA0;
 }
 bool IsRawTextParent(const Node* parent);
 
