@@ -35,8 +35,11 @@ std::size_t LastLineBreak(std::u16string_view s) {
   constexpr std::size_t kBlock = 64;
   std::size_t end = s.size();
   while (end >= kBlock) {
-    bool any = false;
-    for (std::size_t k = end - kBlock; k < end; ++k) any |= IsLineBreak(s[k]);
+    unsigned any = 0;
+    for (std::size_t k = end - kBlock; k < end; ++k) {
+      const unsigned c = s[k];
+      any |= (c == u'\r') | (c == u'\n');
+    }
     if (any) break;
     end -= kBlock;
   }
