@@ -9,7 +9,6 @@
 #include <iostream>
 #include <map>
 
-#include "host/page/html_parser.h"
 #include "host/page/html_tags.h"
 #include "host/page/page_objects.h"
 #include "host/page/page_test_support.h"
@@ -131,18 +130,13 @@ class OneByOne final : public PassageWrapper {
   void Flush(const std::function<bool(std::int32_t)>&) override {}
 };
 
-// The body that kept markup and pastes by DOM edits made is the one serializing it afresh and
-// parsing that gives, down to the line feeds its text nodes hold.
-::testing::AssertionResult SameAsFreshParse(host::page::Document& doc) {
-  const std::u16string fresh = host::page::InnerHtml(doc.body());
-  if (doc.BodyInnerHtml() != fresh)
-    return ::testing::AssertionFailure() << "the kept markup differs from a fresh serialization";
-  host::page::NodeRef parsed = host::page::Node::MakeElement(u"body");
-  for (host::page::NodeRef& n : host::page::ParseFragment(fresh, u"body"))
-    parsed->Append(std::move(n));
-  if (host::page::testing::RawDump(parsed.get()) != host::page::testing::RawDump(doc.body()))
-    return ::testing::AssertionFailure() << "the body differs from a parse of its markup";
-  return ::testing::AssertionSuccess();
+// The body's markup kept between pastes is what serializing the tree afresh gives. (That the
+// pastes give the tree a parse of their markup gives, line feeds and all, is checked with the
+// marking walk's corpus.)
+::testing::AssertionResult SameAsFreshSerialization(host::page::Document& doc) {
+  if (doc.BodyInnerHtml() == host::page::InnerHtml(doc.body()))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the kept markup differs from a fresh serialization";
 }
 
 class MarkRestoreCorpus : public model::testing::BrowserFixture {
@@ -212,7 +206,7 @@ class MarkRestoreCorpus : public model::testing::BrowserFixture {
       host::page::DocumentObject& now = PageDocument(url);
       EXPECT_EQ(now.doc().Text().text(), text) << url << " " << when;
       EXPECT_EQ(CodeAndFields(now.doc().body()), code) << url << " " << when;
-      EXPECT_TRUE(SameAsFreshParse(now.doc())) << url << " " << when;
+      EXPECT_TRUE(SameAsFreshSerialization(now.doc())) << url << " " << when;
     };
     check("marked");
     for (auto& [note, p] : marks) EXPECT_TRUE(Encloses(d, *note, p)) << url << " marked";
