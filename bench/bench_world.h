@@ -30,13 +30,16 @@ inline std::string MakePage(std::size_t bytes) {
 
 // A host prefix, a page file and a browser window, made once per benchmark.
 struct World {
-  World(std::size_t bytes, const std::string& name) {
-    dir = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(bytes));
+  World(std::size_t bytes, const std::string& name)
+      : World(name + "-" + std::to_string(bytes), MakePage(bytes)) {}
+  // A given page, in a folder of that name.
+  World(const std::string& folder, const std::string& html) {
+    dir = std::filesystem::temp_directory_path() / folder;
     std::filesystem::create_directories(dir / "Documents");
     host::registry::UsePrefix(dir.string());
     host::registry::SetDocumentsFolder((dir / "Documents").string());
     WriteConfigValue("username", "Bench");
-    std::ofstream(dir / "page.html") << MakePage(bytes);
+    std::ofstream(dir / "page.html") << html;
     url = "file://" + (dir / "page.html").string();
     window = std::make_unique<host::browser::BrowserWindow>();
   }

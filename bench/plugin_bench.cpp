@@ -4,9 +4,12 @@
 
 #include "bench/bench_world.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "helper/frame_enum.h"
@@ -124,6 +127,66 @@ void BM_MarkSelection(benchmark::State& state) {
   site->SetSite(nullptr);
 }
 
+// The page and quotes of the side-by-side comparison (bench/peers): the files named by
+// MARGINO_PEER_PAGE and MARGINO_PEER_QUOTES (one quote a line).
+std::string ReadAll(const char* variable) {
+  const char* path = std::getenv(variable);
+  if (!path) return {};
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct PeerWorld : bench::World {
+  PeerWorld() : bench::World("margino-bench-peer", ReadAll("MARGINO_PEER_PAGE")) {}
+};
+
+bool HavePeerFiles(benchmark::State& state) {
+  if (std::getenv("MARGINO_PEER_PAGE") && std::getenv("MARGINO_PEER_QUOTES")) return true;
+  state.SkipWithError("run by scripts/bench-peers.sh");
+  return false;
+}
+
+void BM_LoadPeerPage(benchmark::State& state) {
+  if (!HavePeerFiles(state)) return;
+  PeerWorld world;
+  for (auto _ : state) world.Load();
+  state.SetLabel("reference");
+}
+
+// Restores the quotes as annotations, by their bookmarks (valid 1) or by their text (0).
+void BM_RestorePeerPage(benchmark::State& state) {
+  if (!HavePeerFiles(state)) return;
+  PeerWorld world;
+  world.Load();
+  BenchMarker marker;
+  marker.top = world.top();
+  myDoc doc(&marker, SystemCreationDefaults([] { return 20000; }));
+  auto body = world.top()->get_Document().Query<IHTMLDocument2>()->get_body();
+  std::istringstream quotes(ReadAll("MARGINO_PEER_QUOTES"));
+  int n = 0;
+  for (std::string line; std::getline(quotes, line);) {
+    if (line.empty()) continue;
+    auto range = body.Query<IHTMLBodyElement>()->createTextRange();
+    if (!range->findText(AnsiToWide(line), 0, 0)) {
+      state.SkipWithError("a quote is not in the page");
+      return;
+    }
+    aNote* note =
+        doc.addAnnotation(world.url, "MARK001", state.range(0) ? range->getBookmark() : u"stale");
+    note->markedText = range->get_text();
+    ++n;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    world.Load();
+    state.ResumeTiming();
+    StretchBatch wrap;
+    restorePage(doc, AnsiToWide(world.url), world.top(), wrap);
+  }
+  state.counters["annotations"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 BENCHMARK(BM_LoadPage)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestorePage)
     ->ArgNames({"bytes", "n", "valid"})
@@ -131,5 +194,8 @@ BENCHMARK(BM_RestorePage)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreByText)->Arg(2'000)->Arg(5'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MarkSelection)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+// Run by scripts/bench-peers.sh, which names the files.
+BENCHMARK(BM_LoadPeerPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestorePeerPage)->ArgName("valid")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

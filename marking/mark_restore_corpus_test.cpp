@@ -130,6 +130,15 @@ class OneByOne final : public PassageWrapper {
   void Flush(const std::function<bool(std::int32_t)>&) override {}
 };
 
+// The body's markup kept between pastes is what serializing the tree afresh gives. (That the
+// pastes give the tree a parse of their markup gives, line feeds and all, is checked with the
+// marking walk's corpus.)
+::testing::AssertionResult SameAsFreshSerialization(host::page::Document& doc) {
+  if (doc.BodyInnerHtml() == host::page::InnerHtml(doc.body()))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the kept markup differs from a fresh serialization";
+}
+
 class MarkRestoreCorpus : public model::testing::BrowserFixture {
  protected:
   host::page::DocumentObject& PageDocument(const std::string& url) {
@@ -197,6 +206,7 @@ class MarkRestoreCorpus : public model::testing::BrowserFixture {
       host::page::DocumentObject& now = PageDocument(url);
       EXPECT_EQ(now.doc().Text().text(), text) << url << " " << when;
       EXPECT_EQ(CodeAndFields(now.doc().body()), code) << url << " " << when;
+      EXPECT_TRUE(SameAsFreshSerialization(now.doc())) << url << " " << when;
     };
     check("marked");
     for (auto& [note, p] : marks) EXPECT_TRUE(Encloses(d, *note, p)) << url << " marked";

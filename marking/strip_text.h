@@ -16,4 +16,8 @@ std::u16string StripLineBreaks(std::u16string_view text);
 
 // Removes the line breaks of markup, keeping those inside comments, scripts,
 // styles and raw text: there they are code or shown text, not formatting.
-std::u16string StripMarkupLineBreaks(std::u16string_view html);
+// Markup without a line break comes back as it is, in its own storage.
+std::u16string StripMarkupLineBreaks(std::u16string html);
+
+// The length of StripLineBreaks(StripTags(html)), without building either.
+std::size_t TagFreeLength(std::u16string_view html);

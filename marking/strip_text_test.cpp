@@ -75,6 +75,53 @@ TEST(StripMarkupLineBreaks, KeepsTheLineBreaksOfCodeAndRawText) {
   EXPECT_EQ(StripMarkupLineBreaks(u"a\nb"), StripLineBreaks(u"a\nb"));
 }
 
+// Where the line breaks sit decides how much of the markup is scanned: none, only the head, all.
+TEST(StripMarkupLineBreaks, FindsLineBreaksWhereverTheySit) {
+  const std::u16string longText(200, u'x');  // longer than the blocks tested at once
+  struct Case {
+    const char* name;
+    std::u16string html, stripped;
+  };
+  const Case cases[] = {
+      {"none", u"<P>a</P>" + longText, u"<P>a</P>" + longText},
+      {"empty", u"", u""},
+      {"only at the start", u"\r\n<P>a</P>" + longText, u"<P>a</P>" + longText},
+      {"only at the end", u"<P>a</P>" + longText + u"\n", u"<P>a</P>" + longText},
+      {"before a long tail", u"a\nb" + longText + u"<B>c</B>", u"ab" + longText + u"<B>c</B>"},
+      {"in a script before a long tail", u"<SCRIPT>x\ny</SCRIPT>" + longText,
+       u"<SCRIPT>x\ny</SCRIPT>" + longText},
+      {"in a block's first character", longText + u"\n" + longText, longText + longText},
+      {"in the last of a block", std::u16string(63, u'y') + u"\n" + longText,
+       std::u16string(63, u'y') + longText},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StripMarkupLineBreaks(c.html), c.stripped) << c.name;
+}
+
+TEST(TagFreeLength, CountsWhatStrippingTagsAndLineBreaksLeaves) {
+  const std::u16string cases[] = {
+      u"The qu<B>ick</B> fox",
+      u"<P>a</P>\r\n<P>b&amp;c</P>",
+      u"<SCRIPT>a\nb<c</SCRIPT>d\re",
+      u"<XMP>a<b>\r\nc</XMP>d",
+      u"x<PLAINTEXT>a\n</PLAINTEXT>",
+      u"a <unterminated",
+      u"a<!-- x\n > y -->b",
+      u"\r\n",
+      u"",
+  };
+  for (const auto& html : cases)
+    EXPECT_EQ(TagFreeLength(html), StripLineBreaks(StripTags(html)).size())
+        << "case " << (&html - cases);
+  std::mt19937 rng(11);
+  const char16_t alphabet[] = u"ab<>\r\n &;";
+  for (int round = 0; round < 2000; ++round) {
+    std::u16string s;
+    int n = static_cast<int>(rng() % 40);
+    for (int i = 0; i < n; ++i) s.push_back(alphabet[rng() % 9]);
+    ASSERT_EQ(TagFreeLength(s), StripLineBreaks(ReferenceStripTags(s)).size()) << round;
+  }
+}
+
 TEST(StripTags, AgreesWithTheReferenceOnRandomText) {
   std::mt19937 rng(7);
   const char16_t alphabet[] = u"ab<>\r\n &;";

@@ -141,7 +141,7 @@ std::u16string InsertStretchTags(std::u16string_view h, std::size_t s, std::size
 
 RangeStretch MeasureRange(IHTMLTxtRange* range) {
   RangeStretch r;
-  r.l = StripLineBreaks(StripTags(range->get_htmlText())).size();
+  r.l = TagFreeLength(range->get_htmlText());
   r.body = range->duplicate();
   ComPtr<IHTMLElement> e = range->parentElement();
   do {
@@ -151,7 +151,7 @@ RangeStretch MeasureRange(IHTMLTxtRange* range) {
   } while (r.bodyElement->get_tagName() != u"BODY");
   r.body->moveToElementText(r.bodyElement.Get());
   range->setEndPoint(u"StartToStart", r.body.Get());
-  const std::size_t m = StripLineBreaks(StripTags(range->get_htmlText())).size();
+  const std::size_t m = TagFreeLength(range->get_htmlText());
   if (m < r.l) throw ComError(E_UNEXPECTED, "the range does not lie in its body");
   r.s = m - r.l + 1;
   return r;

@@ -71,6 +71,13 @@ std::u16string Markable(const TextModel& tm, std::size_t s, std::size_t e) {
   return StripLineBreaks(r);
 }
 
+// The body's markup kept between pastes is what serializing the tree afresh gives.
+::testing::AssertionResult CachedMarkupIsCurrent(Document& doc) {
+  const std::u16string cached = doc.BodyInnerHtml(), fresh = InnerHtml(doc.body());
+  if (cached == fresh) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the kept markup differs from a fresh serialization";
+}
+
 // Marking any range through the rewriting walk keeps the text and gives the
 // tree a parse would; the corpus pages go through DOM edits, where hostile
 // pages may need a parse.
@@ -85,12 +92,17 @@ void MarkingKeepsTextAndMatchesAParse(const std::string& html, bool alwaysFast) 
     if (StripLineBreaks(r->get_text()).empty()) continue;
     const std::u16string marked = Markable(p.model().Text(), s, e);
     auto stats = p.model().pasteStats();
+    EXPECT_TRUE(CachedMarkupIsCurrent(p.model())) << "range " << s << ".." << e;
     Walk w = Rewrite(kOpen, r.Get());
     WrapRangeInTags(kOpen, u"</SPAN>", r.Get());
     EXPECT_EQ(p.BodyText(), text) << "range " << s << ".." << e;
     Page parsed = Page::Load(Utf16ToUtf8(u"<body>" + w.rewritten), u"file:///c.html",
                              "text/html; charset=utf-8");
     EXPECT_EQ(Dump(p.model().body()), Dump(parsed.model().body())) << "range " << s << ".." << e;
+    // Down to the line feeds a text node holds: what the paste passed over is what a parse gives.
+    EXPECT_EQ(testing::RawDump(p.model().body()), testing::RawDump(parsed.model().body()))
+        << "range " << s << ".." << e;
+    EXPECT_TRUE(CachedMarkupIsCurrent(p.model())) << "range " << s << ".." << e;
     if (alwaysFast) {
       EXPECT_EQ(p.model().pasteStats().fast, stats.fast + 1) << "range " << s << ".." << e;
     }
@@ -106,6 +118,7 @@ void MarkingKeepsTextAndMatchesAParse(const std::string& html, bool alwaysFast) 
       el->put_outerHTML(el->get_innerHTML());
     }
     EXPECT_EQ(p.BodyText(), text);
+    EXPECT_TRUE(CachedMarkupIsCurrent(p.model())) << "range " << s << ".." << e;
   }
 }
 
@@ -119,6 +132,49 @@ TEST(HostileFixtures, MarkingKeepsTextAndMatchesAParse) {
     SCOPED_TRACE(f.name);
     MarkingKeepsTextAndMatchesAParse("<body>" + f.html, false);
   }
+}
+
+// Pastes pass over the body's children whose known markup they repeat, and still give the tree
+// a parse of the pasted markup gives: line feeds of text, PRE, code, comments and raw text
+// around the mark, on the first marking (line feeds still in the text) and on the next.
+TEST(KnownMarkup, PassedOverChildrenGiveTheTreeOfAParse) {
+  const std::string around[] = {
+      "<p>alpha\nbeta</p>\n",
+      "<pre>\na\nb</pre>",
+      "<script>x\ny</script>",
+      "<!-- c\nd -->",
+      "<textarea>t\nu</textarea>",
+      "<xmp>e\nf</xmp>",
+      "<p>a &amp; b&nbsp;c <b>bold</b></p>",
+      "<div><p>nested\nline</p></div>",
+      "text\nat the top",
+  };
+  std::vector<std::string> pages;
+  for (const std::string& a : around)
+    pages.push_back("<body>" + a + "<p>first target</p>" + a + "<p>second target</p>" + a);
+  for (const testing::Fixture& f : testing::HostileFixtures())
+    pages.push_back("<body><p>one</p>" + f.html + "<p>first target</p><p>two</p>" + f.html +
+                    "<p>second target</p>" + f.html);
+  std::uint64_t passedOver = 0;
+  for (const std::string& html : pages) {
+    SCOPED_TRACE(html);
+    Page p = Page::Load(html, u"file:///k.html");
+    const std::u16string text = p.BodyText();
+    for (const char16_t* word : {u"first target", u"second target"}) {
+      ComPtr<IHTMLTxtRange> r = BodyRange(p);
+      ASSERT_TRUE(r->findText(word, 0, 0));
+      const std::uint64_t before = p.model().pasteStats().passedOver;
+      Walk w = Rewrite(kOpen, r.Get());
+      WrapRangeInTags(kOpen, u"</SPAN>", r.Get());
+      Page parsed = Page::Load(Utf16ToUtf8(u"<body>" + w.rewritten), u"file:///k.html",
+                               "text/html; charset=utf-8");
+      EXPECT_EQ(testing::RawDump(p.model().body()), testing::RawDump(parsed.model().body()));
+      EXPECT_EQ(p.BodyText(), text);
+      EXPECT_TRUE(CachedMarkupIsCurrent(p.model()));
+      passedOver += p.model().pasteStats().passedOver - before;
+    }
+  }
+  EXPECT_GT(passedOver, pages.size());
 }
 
 // Everything a text model answers, for comparing two models of one tree.

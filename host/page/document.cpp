@@ -58,6 +58,14 @@ const TextModel& Document::Text() {
   return *text_;
 }
 
+std::u16string Document::BodyInnerHtml() {
+  if (!bodyMarkup_ || bodyMarkupVersion_ != version_) {
+    bodyMarkup_ = SerializeChildrenIndexed(body());
+    bodyMarkupVersion_ = version_;
+  }
+  return bodyMarkup_->html;
+}
+
 void Document::Unregister(LiveRange* r) {
   auto it = std::find(ranges_.begin(), ranges_.end(), r);
   if (it != ranges_.end()) ranges_.erase(it);
@@ -170,6 +178,8 @@ void Document::Replace(const LiveRange& range, const std::u16string_view* html,
   bool wholeBody = !html && text.empty() && start == 0 && end == tm.size() && end > 0 &&
                    !rangesText_ && sp.node == top && ep.node == top;
 
+  std::optional<ChildrenMarkup> markup;
+  if (wholeBody && bodyMarkup_ && bodyMarkupVersion_ == version_) markup = std::move(bodyMarkup_);
   std::vector<NodeRef> removed;
   bool oneParent = true;
   Boundary at = Cut(sp, ep, &removed, &oneParent);
@@ -183,7 +193,7 @@ void Document::Replace(const LiveRange& range, const std::u16string_view* html,
   Mutated();
   FollowPaste(model, edits);
   if (!html && text.empty() && !removed.empty() && oneParent)
-    StashRemoved(std::move(removed), at, wholeBody);
+    StashRemoved(std::move(removed), at, wholeBody, std::move(markup));
 }
 
 // Removes what lies between the points; answers where the new nodes go.
@@ -212,7 +222,8 @@ std::vector<NodeRef> Document::PasteNodes(std::u16string_view html, Boundary at,
         Node::MakeElement(std::u16string(at.parent->IsElement() ? at.parent->tag() : u"body"));
     for (NodeRef& n : stash_.nodes) holder->Append(std::move(n));
     stash_.nodes.clear();
-    if (ApplyInsertedTags(holder.get(), at.parent, html, edits)) {
+    const ChildrenMarkup* known = stash_.markup ? &*stash_.markup : nullptr;
+    if (ApplyInsertedTags(holder.get(), at.parent, html, edits, known)) {
       fast = true;
       while (Node* c = holder->first()) fresh.push_back(c->Detach());
       if (edits->followable) *model = std::move(stash_.model);
@@ -220,6 +231,7 @@ std::vector<NodeRef> Document::PasteNodes(std::u16string_view html, Boundary at,
   }
   if (!fast) fresh = ParseFragment(html, u"body");
   ++(fast ? pasteStats_.fast : pasteStats_.parsed);
+  if (fast) pasteStats_.passedOver += edits->passedOver;
   return fresh;
 }
 
@@ -254,11 +266,13 @@ void Document::FollowPaste(std::optional<TextModel>& model, const PasteEdits& ed
   }
 }
 
-void Document::StashRemoved(std::vector<NodeRef> removed, Boundary at, bool wholeBody) {
+void Document::StashRemoved(std::vector<NodeRef> removed, Boundary at, bool wholeBody,
+                            std::optional<ChildrenMarkup> markup) {
   stash_.nodes = std::move(removed);
   stash_.parent = NodeRef(at.parent);
   stash_.prev = NodeRef(at.before ? at.before->prev() : at.parent->last());
   stash_.version = version_;
+  stash_.markup = std::move(markup);
   if (wholeBody && text_) {
     stash_.model.emplace(std::move(*text_));
     text_.reset();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/page/dom.h"
+#include "host/page/serializer.h"
 #include "host/page/style_sheet.h"
 #include "host/page/text_model.h"
 
@@ -32,6 +33,8 @@ struct PasteStats {
   std::uint64_t parsed = 0;
   // Fast pastes after which the text model was followed rather than rebuilt.
   std::uint64_t followed = 0;
+  // Children of the body that fast pastes passed over by their known markup.
+  std::uint64_t passedOver = 0;
 };
 
 class Document {
@@ -52,6 +55,8 @@ class Document {
   std::uint64_t version() const { return version_; }
 
   const TextModel& Text();
+  // The body's inner markup, serialized once per version of the page.
+  std::u16string BodyInnerHtml();
   void Register(LiveRange* r) { ranges_.push_back(r); }
   void Unregister(LiveRange* r);
 
@@ -88,7 +93,8 @@ class Document {
                                   std::optional<TextModel>* model);
   static std::vector<NodeRef> TextNodes(std::u16string_view text);
   void FollowPaste(std::optional<TextModel>& model, const PasteEdits& edits);
-  void StashRemoved(std::vector<NodeRef> removed, Boundary at, bool wholeBody);
+  void StashRemoved(std::vector<NodeRef> removed, Boundary at, bool wholeBody,
+                    std::optional<ChildrenMarkup> markup);
   void AdjustRanges(const std::u16string& oldText, const std::u16string& newText);
   void ClampRanges(std::size_t size);
   void CollectSheets();
@@ -100,6 +106,8 @@ class Document {
   std::uint64_t styleVersion_ = 1;
   std::optional<TextModel> text_;
   std::uint64_t textVersion_ = 0;
+  std::optional<ChildrenMarkup> bodyMarkup_;
+  std::uint64_t bodyMarkupVersion_ = 0;
   // The text the live ranges were last placed in, while the model is stale.
   std::optional<std::u16string> rangesText_;
   std::vector<LiveRange*> ranges_;
@@ -111,6 +119,8 @@ class Document {
     std::uint64_t version = 0;
     // The model of the whole body it was, which a paste adding only SPANs can reuse.
     std::optional<TextModel> model;
+    // Their markup as the body's children, which lets the paste pass over those it repeats.
+    std::optional<ChildrenMarkup> markup;
   } stash_;
   PasteStats pasteStats_;
   std::vector<std::shared_ptr<StyleSheet>> sheets_;

@@ -151,14 +151,17 @@ struct Change {
 // comment or script may be missing from the paste; the parse of such markup has it missing too.
 class PasteMatcher {
  public:
-  PasteMatcher(Node* holder, const Node* context, std::u16string_view h)
-      : holder_(holder), context_(context), h_(h) {}
+  PasteMatcher(Node* holder, const Node* context, std::u16string_view h,
+               const ChildrenMarkup* known)
+      : holder_(holder), context_(context), h_(h), known_(known) {}
   bool Run();
   std::vector<Change>& changes() { return changes_; }
+  std::size_t passedOver() const { return passedOver_; }
 
  private:
   class TextMatch;
   bool MatchTree(Node* root);
+  bool PassKnown(std::size_t child);
   bool MatchNode(Node* n, bool* descend);
   bool Climb(Node*& n, const Node* root);
   bool Match(std::u16string_view s);
@@ -167,9 +170,11 @@ class PasteMatcher {
   Node* holder_;
   const Node* context_;
   std::u16string_view h_;
+  const ChildrenMarkup* known_;
   std::size_t j_ = 0;  // where the paste is matched up to
   std::u16string scratch_;
   std::vector<Change> changes_;
+  std::size_t passedOver_ = 0;
 };
 
 // One text node against the paste: its characters as serialized, SPAN tags inserted between
@@ -199,9 +204,24 @@ class PasteMatcher::TextMatch {
 };
 
 bool PasteMatcher::Run() {
-  for (Node* root = holder_->first(); root; root = root->next())
-    if (!MatchTree(root)) return false;
+  if (known_ && known_->ends.size() != holder_->ChildCount()) known_ = nullptr;
+  std::size_t child = 0;
+  for (Node* root = holder_->first(); root; root = root->next(), ++child)
+    if (!PassKnown(child) && !MatchTree(root)) return false;
   return j_ == h_.size();
+}
+
+// A child whose markup the paste repeats, and whose walk would change nothing, needs no walk.
+bool PasteMatcher::PassKnown(std::size_t child) {
+  if (!known_ || !known_->exact[child]) return false;
+  const std::size_t from = child ? known_->ends[child - 1] : 0;
+  const std::size_t n = known_->ends[child] - from;
+  if (h_.size() - j_ < n ||
+      std::memcmp(h_.data() + j_, known_->html.data() + from, n * sizeof(char16_t)) != 0)
+    return false;
+  j_ += n;
+  ++passedOver_;
+  return true;
 }
 
 bool PasteMatcher::MatchTree(Node* root) {
@@ -443,10 +463,11 @@ class SpanWrap {
 
 // Keeps: round trip — the edits are made only where they give exactly the tree a parse of the
 // paste would give; anything the matcher is unsure of goes to the parser.
-bool ApplyInsertedTags(Node* holder, const Node* context, std::u16string_view h,
-                       PasteEdits* edits) {
-  PasteMatcher matcher(holder, context, h);
+bool ApplyInsertedTags(Node* holder, const Node* context, std::u16string_view h, PasteEdits* edits,
+                       const ChildrenMarkup* known) {
+  PasteMatcher matcher(holder, context, h, known);
   if (!matcher.Run()) return false;
+  if (edits) edits->passedOver = matcher.passedOver();
   // Every check passed: apply the changes.
   for (Change& ch : matcher.changes()) {
     Node* t = ch.node;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/page/dom.h"
+#include "host/page/serializer.h"
 #include "host/page/text_model.h"
 
 namespace host::page {
@@ -15,6 +16,8 @@ struct PasteEdits {
   bool followable = true;
   std::vector<WrappedText> wraps;
   std::vector<RewrittenText> rewritten;
+  // Children whose known markup the paste repeated, passed over without a walk.
+  std::size_t passedOver = 0;
 };
 
 // When html is exactly the serialization of holder's children with SPAN start
@@ -22,7 +25,9 @@ struct PasteEdits {
 // would give the same tree as wrapping that text, wraps it in place and
 // answers true. Otherwise answers false and leaves the nodes untouched.
 // When edits is given, it receives what was done.
+// When known is the serialization of holder's children as they are, children whose markup the
+// paste repeats unchanged are passed over without a walk.
 bool ApplyInsertedTags(Node* holder, const Node* context, std::u16string_view html,
-                       PasteEdits* edits = nullptr);
+                       PasteEdits* edits = nullptr, const ChildrenMarkup* known = nullptr);
 
 }  // namespace host::page

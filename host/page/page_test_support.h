@@ -62,6 +62,25 @@ inline std::u16string Dump(const Node* root) {
   return out;
 }
 
+// A structural dump with text as the nodes hold it, line feeds and all.
+inline std::u16string RawDump(const Node* root) {
+  std::u16string out;
+  for (const Node* n = root->first(); n; n = n->NextInOrder(root)) {
+    out += std::u16string(Depth(n), u' ');
+    if (n->IsElement()) {
+      out += u"<" + n->tag();
+      for (const Attr& a : n->attrs()) out += u" " + a.name + u"=" + a.value;
+      out += u">";
+    } else {
+      out += n->IsText() ? u"#" : u"!";
+      for (char16_t c : n->data())
+        out += c == u'\n' ? std::u16string(u"\\n") : std::u16string(1, c);
+    }
+    out += u"\n";
+  }
+  return out;
+}
+
 struct Fixture {
   const char* name;
   std::string html;

@@ -65,7 +65,10 @@ bool StartsWithLineFeed(const Node* e) {
 }
 
 void AppendUpper(const std::u16string& s, std::u16string& out) {
-  for (char16_t c : s) out += (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+  const std::size_t at = out.size();
+  out += s;
+  for (std::size_t i = at; i < out.size(); ++i)
+    if (out[i] >= u'a' && out[i] <= u'z') out[i] = static_cast<char16_t>(out[i] - 32);
 }
 
 void AppendLeaf(const Node* n, std::u16string& out) {
@@ -243,6 +246,31 @@ void SerializeNode(const Node* n, std::u16string& out) {
   if (HasTagFlag(n, kTagVoid)) return;
   SerializeChildren(n, out);
   AppendEndTag(n, out);
+}
+
+namespace {
+bool HasLineBreak(const std::u16string& d) {
+  // Without an early exit the compiler tests many characters in one step.
+  unsigned any = 0;
+  for (char16_t c : d) any |= (c == u'\n') | (c == u'\r');
+  return any != 0;
+}
+
+bool ParsesBackExactly(const Node* root) {
+  for (const Node* n = root; n; n = n->NextInOrder(root))
+    if (n->IsText() && !IsRawTextParent(n->parent()) && HasLineBreak(n->data())) return false;
+  return true;
+}
+}  // namespace
+
+ChildrenMarkup SerializeChildrenIndexed(const Node* n) {
+  ChildrenMarkup m;
+  for (const Node* c = n->first(); c; c = c->next()) {
+    SerializeNode(c, m.html);
+    m.ends.push_back(m.html.size());
+    m.exact.push_back(ParsesBackExactly(c));
+  }
+  return m;
 }
 
 std::u16string OuterHtml(const Node* n) {

@@ -1,7 +1,9 @@
 // The one serializer behind innerHTML, outerHTML and a range's htmlText.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/page/dom.h"
 
@@ -25,13 +27,26 @@ void AppendEscapedChar(char16_t c, std::u16string& out, bool preformatted = fals
 bool InPreformatted(const Node* n);
 // Outside them a line feed is written as the space it shows as, for the same reason.
 inline bool NeedsEscape(char16_t c) {
-  return c == u'&' || c == u'<' || c == u'>' || c == 0xA0 || c == u'\r' || c == u'\n';
+  // One test for the ASCII ones: most characters are letters above them all.
+  constexpr std::uint64_t kAscii =
+      (1ull << u'&') | (1ull << u'<') | (1ull << u'>') | (1ull << u'\r') | (1ull << u'\n');
+  return c < 64 ? (kAscii >> c) & 1 : c == 0xA0;
 }
 bool IsRawTextParent(const Node* parent);
 
 void SerializeNode(const Node* n, std::u16string& out);
 void SerializeChildren(const Node* n, std::u16string& out);
 std::u16string OuterHtml(const Node* n);
+
+// An element's inner markup with where each child's markup ends, and whether serializing
+// each child changes no text in it (a line feed outside raw text is written as a space or a
+// reference, which parses back as something else).
+struct ChildrenMarkup {
+  std::u16string html;
+  std::vector<std::size_t> ends;
+  std::vector<bool> exact;
+};
+ChildrenMarkup SerializeChildrenIndexed(const Node* n);
 std::u16string InnerHtml(const Node* n);
 // The markup between two points: start tags of the elements the start lies
 // inside, the content, end tags of the elements the end lies inside.

@@ -91,6 +91,9 @@ std::u16string TextRangeObject::get_htmlText() {
   Document& d = doc_->doc();
   DomPoint s = d.StartOf(range_), e = d.EndOf(range_);
   if (s == e) return {};
+  // The whole body, as the marking asks for it around every paste.
+  if (s.node == d.body() && e.node == s.node && s.offset == 0 && e.offset == e.node->ChildCount())
+    return d.BodyInnerHtml();
   return SerializeBetween(s, e);
 }
 
