@@ -56,6 +56,19 @@ LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
+// Closing the frame (its close box, the window manager) closes the browser
+// window the whole way: OnQuit and the documents' unload come first.
+LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CLOSE) {
+    for (BrowserWindow* w : Windows())
+      if (w->frameWindow() == hwnd && !w->closed()) {
+        w->RequestClose();
+        return 0;
+      }
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
 // The toolbar's owner answers the toolbar's notifications and carries out the
 // browser's own buttons; its user data is the browser window.
 LRESULT OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -83,7 +96,7 @@ void EnsureClasses() {
   WNDCLASS wc;
   wc.hbrBackground = CreateSolidBrush(RGB(236, 233, 216));
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.lpfnWndProc = WndProcFromFunction(&PlainProc);
+  wc.lpfnWndProc = WndProcFromFunction(&FrameProc);
   wc.lpszClassName = "IEFrame";
   RegisterClass(&wc);
   wc.lpfnWndProc = WndProcFromFunction(&OwnerProc);
