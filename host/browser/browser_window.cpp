@@ -59,12 +59,16 @@ LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // Closing the frame (its close box, the window manager) closes the browser
 // window the whole way: OnQuit and the documents' unload come first.
 LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_CLOSE) {
-    for (BrowserWindow* w : Windows())
-      if (w->frameWindow() == hwnd && !w->closed()) {
+  if (msg == WM_CLOSE || msg == WM_SIZE || msg == WM_MOVE) {
+    for (BrowserWindow* w : Windows()) {
+      if (w->frameWindow() != hwnd || w->closed()) continue;
+      if (msg == WM_CLOSE) {
         w->RequestClose();
         return 0;
       }
+      // Moved or sized by a person or the window manager: the page follows.
+      w->FrameChanged();
+    }
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }

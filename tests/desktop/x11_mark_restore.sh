@@ -78,12 +78,25 @@ for _ in $(seq 200); do
 done
 [ "$yellow" -gt 0 ] || fail "the mark is not shown after the restart"
 echo "mark shown again: $yellow pixels of the marker's colour"
+cp "$work/x11.png" "$work/restored.png"
+
+# Sized from outside, as a window manager does: the browser lays itself out
+# again at the new size (its status bar along the new bottom edge).
+xdotool windowsize "$frame" 640 400
+status=""
+for _ in $(seq 200); do
+  "$probe" grab "$frame" "$work/sized.png"
+  status=$("$probe" pixel "$work/sized.png" 300 390 || true)
+  [ "$status" = "ECE9D8" ] && break
+done
+[ "$status" = "ECE9D8" ] || fail "the browser did not follow the new size (at 300,390: $status)"
+echo "sized to 640 x 400: the status bar follows"
 "$probe" close "$frame"
 ended "$second" || fail "the second browser ended with an error: $(cat "$work/second.log")"
 
 # The host's own picture of the same page, drawn off-screen: the client area of the
 # frame at the top left of the screen (no window manager moved it) shows the same pixels.
 env -u DISPLAY "$browser" "$page" --screenshot "$work/host.png"
-"$probe" compare "$work/x11.png" "$work/host.png" 4 22 1016 742 ||
+"$probe" compare "$work/restored.png" "$work/host.png" 4 22 1016 742 ||
   fail "the window on the X display differs from the host's picture of it"
 echo "PASS"

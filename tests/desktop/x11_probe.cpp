@@ -94,6 +94,15 @@ int Count(const std::string& png, const std::string& hex) {
   return 0;
 }
 
+int PixelAt(const std::string& png, int x, int y) {
+  cairo_surface_t* s = Load(png);
+  bool inside = x >= 0 && y >= 0 && x < cairo_image_surface_get_width(s) &&
+                y < cairo_image_surface_get_height(s);
+  if (inside) std::printf("%06X\n", Pixel(s, x, y));
+  cairo_surface_destroy(s);
+  return inside ? 0 : 1;
+}
+
 int Compare(char** a) {
   cairo_surface_t* x = Load(a[0]);
   cairo_surface_t* y = Load(a[1]);
@@ -121,7 +130,8 @@ int main(int argc, char** argv) {
   if (cmd == "grab" && argc == 4) return Grab(argv[2], argv[3]);
   if (cmd == "close" && argc == 3) return Close(argv[2]);
   if (cmd == "count" && argc == 4) return Count(argv[2], argv[3]);
+  if (cmd == "pixel" && argc == 5) return PixelAt(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   if (cmd == "compare" && argc == 8) return Compare(argv + 2);
-  std::fprintf(stderr, "usage: x11_probe grab|close|count|compare ...\n");
+  std::fprintf(stderr, "usage: x11_probe grab|close|count|pixel|compare ...\n");
   return 2;
 }
