@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libgumbo-dev libcairo2-dev libpango1.0-dev libcurl4-openssl-dev libx11-dev
   xdg-utils fonts-liberation2 fonts-dejavu-core
-  xvfb xdotool x11-apps
+  xvfb xdotool
 )
 
 missing=()

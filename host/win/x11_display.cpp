@@ -21,7 +21,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <cairo-xlib.h>
 #include <cairo.h>
 
 namespace host::win {
@@ -108,12 +107,10 @@ class X11Display::Impl final : public InputSource {
     bool viewable = false;
     RECT area{};  // the part of the screen the X window covers, as last told to or by X
     std::u16string title;
-    cairo_surface_t* target = nullptr;  // on the X window
-    cairo_surface_t* image = nullptr;   // what it shows, area-sized
+    cairo_surface_t* image = nullptr;  // what it shows, area-sized
   };
 
   void Forget(Shown& s) {
-    if (s.target) cairo_surface_destroy(s.target);
     if (s.image) cairo_surface_destroy(s.image);
     XDestroyWindow(dpy_, s.xid);
     s = {};
@@ -170,7 +167,6 @@ class X11Display::Impl final : public InputSource {
     if (auto owner = shown_.find(w.owner ? GetAncestor(w.owner, GA_ROOT) : nullptr);
         owner != shown_.end())
       XSetTransientForHint(dpy_, s.xid, owner->second.xid);
-    s.target = cairo_xlib_surface_create(dpy_, s.xid, visual_, a.right - a.left, a.bottom - a.top);
     XMapWindow(dpy_, s.xid);
   }
 
@@ -225,16 +221,22 @@ class X11Display::Impl final : public InputSource {
     return r.left < r.right ? r : RECT{0, 0, 0, 0};
   }
 
+  // Puts part of the picture on the X window. The picture's pixels are 32-bit
+  // x8r8g8b8 words, which a true-colour visual of depth 24 takes as they are.
   void Copy(Shown& s, int x, int y, int w, int h) {
     if (!s.viewable || !s.image || w <= 0 || h <= 0) return;
-    cairo_t* cr = cairo_create(s.target);
-    cairo_rectangle(cr, x, y, w, h);
-    cairo_clip(cr);
-    cairo_set_source_surface(cr, s.image, 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(s.target);
+    int iw = cairo_image_surface_get_width(s.image), ih = cairo_image_surface_get_height(s.image);
+    x = std::max(0, x), y = std::max(0, y);
+    w = std::min(w, iw - x), h = std::min(h, ih - y);
+    if (w <= 0 || h <= 0) return;
+    XImage* img = XCreateImage(dpy_, visual_, 24, ZPixmap, 0,
+                               reinterpret_cast<char*>(cairo_image_surface_get_data(s.image)), iw,
+                               ih, 32, cairo_image_surface_get_stride(s.image));
+    if (!img) return;
+    XPutImage(dpy_, s.xid, DefaultGC(dpy_, screen_), img, x, y, x, y, static_cast<unsigned>(w),
+              static_cast<unsigned>(h));
+    img->data = nullptr;  // cairo's
+    XDestroyImage(img);
   }
 
   void Update(const Snapshot& w, Shown& s) {
@@ -243,8 +245,6 @@ class X11Display::Impl final : public InputSource {
       s.area = a;
       XMoveResizeWindow(dpy_, s.xid, a.left, a.top, std::max<LONG>(1, a.right - a.left),
                         std::max<LONG>(1, a.bottom - a.top));
-      cairo_xlib_surface_set_size(s.target, std::max<LONG>(1, a.right - a.left),
-                                  std::max<LONG>(1, a.bottom - a.top));
     }
     if (s.title != w.text || s.title.empty()) SetTitle(s, w.text);
     cairo_surface_t* img = Compose(w.hwnd, s.area);
@@ -299,7 +299,6 @@ class X11Display::Impl final : public InputSource {
     RECT a{x, y, x + width, y + height};
     if (SameRect(a, s.area)) return;
     s.area = a;
-    cairo_xlib_surface_set_size(s.target, std::max(1, width), std::max(1, height));
     RECT r = a;
     if (s.decorated) {
       RECT in = ClientInset(static_cast<DWORD>(GetWindowLong(h, GWL_STYLE)),
@@ -392,6 +391,14 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
   Display* dpy = XOpenDisplay(name);
   if (!dpy) {
     if (error) *error = std::string("cannot open display ") + name;
+    return nullptr;
+  }
+  // The host's pictures go to the display as they are: 8 bits each of red, green and blue.
+  Visual* v = DefaultVisual(dpy, DefaultScreen(dpy));
+  if (DefaultDepth(dpy, DefaultScreen(dpy)) != 24 || v->c_class != TrueColor ||
+      v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 || v->blue_mask != 0xFF) {
+    XCloseDisplay(dpy);
+    if (error) *error = std::string("display ") + name + " is not 24-bit true colour";
     return nullptr;
   }
   int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);

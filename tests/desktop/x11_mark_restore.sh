@@ -19,8 +19,6 @@ rm -rf "$work"
 mkdir -p "$work/home/Documents"
 export HOME=$work/home MARGINO_PREFIX=$work/prefix USER=Ann
 unset XDG_CONFIG_HOME
-# Xlib's own allocations live as long as the process; they are not ours to free.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
 
 # Xvfb picks a free display and tells its number when it is ready.
 exec {xvfb}< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.log")
