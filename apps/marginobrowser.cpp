@@ -1,5 +1,6 @@
 // The host's browser program: shows a page, runs scripted sessions, registers server libraries.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -12,7 +13,8 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: marginobrowser [--prefix DIR] URL [--screenshot PNG]\n"
+               "usage: marginobrowser [--prefix DIR] URL [--screenshot PNG]   (a window when "
+               "$DISPLAY is set)\n"
                "       marginobrowser [--prefix DIR] --session FILE [--screenshot PNG]\n"
                "       marginobrowser [--prefix DIR] register|unregister LIBRARY\n"
                "       marginobrowser [--prefix DIR] broadcast MESSAGE\n");
@@ -67,5 +69,9 @@ int main(int argc, char** argv) {
   }
   if (!command.empty()) return host::browser::RegisterLibrary(library, command == "unregister");
   if (url.empty()) return Usage();
+  // A person at a display gets a window; without one (or asked for a
+  // screenshot) the page is shown off-screen as before.
+  const char* display = std::getenv("DISPLAY");
+  if (screenshot.empty() && display && *display) return host::browser::ShowOnDisplay(url);
   return host::browser::ShowAddress(url, screenshot);
 }

@@ -56,6 +56,23 @@ LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
+// Closing the frame (its close box, the window manager) closes the browser
+// window the whole way: OnQuit and the documents' unload come first.
+LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CLOSE || msg == WM_SIZE || msg == WM_MOVE) {
+    for (BrowserWindow* w : Windows()) {
+      if (w->frameWindow() != hwnd || w->closed()) continue;
+      if (msg == WM_CLOSE) {
+        w->RequestClose();
+        return 0;
+      }
+      // Moved or sized by a person or the window manager: the page follows.
+      w->FrameChanged();
+    }
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
 // The toolbar's owner answers the toolbar's notifications and carries out the
 // browser's own buttons; its user data is the browser window.
 LRESULT OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -87,7 +104,7 @@ void EnsureClasses() {
   WNDCLASS wc;
   wc.hbrBackground = CreateSolidBrush(RGB(236, 233, 216));
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.lpfnWndProc = WndProcFromFunction(&PlainProc);
+  wc.lpfnWndProc = WndProcFromFunction(&FrameProc);
   wc.lpszClassName = "IEFrame";
   RegisterClass(&wc);
   wc.lpfnWndProc = WndProcFromFunction(&OwnerProc);

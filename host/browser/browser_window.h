@@ -87,6 +87,8 @@ class BrowserWindow {
 
   // Called by the page windows.
   void PageWindowGone(HWND h);
+  // The frame was moved or sized: lays the windows out again.
+  void FrameChanged() { Layout(); }
 
  private:
   struct Pending {

@@ -19,6 +19,10 @@ int RunSession(const SessionOptions& options);
 // Opens one address, pumps until idle, writes the screenshot if asked.
 int ShowAddress(const std::string& url, const std::string& screenshot);
 
+// Shows one address in a window on the X display ($DISPLAY) until the
+// window is closed; 1 when there is no display to show it on.
+int ShowOnDisplay(const std::string& url);
+
 // Loads a library and calls DllRegisterServer (or DllUnregisterServer),
 // printing the result code; answers 0 on success.
 int RegisterLibrary(const std::string& path, bool unregister);

@@ -71,7 +71,10 @@ std::shared_ptr<Queue> CurrentQueue() {
   return q;
 }
 
-void Wake(Queue& q) { q.cv.notify_all(); }
+void Wake(Queue& q) {
+  q.cv.notify_all();
+  if (q.source) q.source->Wake();
+}
 
 void WakeAll() {
   auto& d = D();
@@ -193,6 +196,26 @@ std::optional<WallTime> NextTimerDue(const Queue& self) {
   for (auto& t : self.timers)
     if (!next || t.due < *next) next = t.due;
   return next;
+}
+
+// Nothing to take: waits for a message, the next timer, or input from the
+// thread's display, whose connection is watched rather than polled.
+void WaitIdle(Lock& lock, Queue& self) {
+  auto due = NextTimerDue(self);
+  if (InputSource* source = self.source) {
+    std::optional<std::chrono::milliseconds> timeout;
+    if (due && !IsClockVirtual())
+      timeout = std::max(std::chrono::milliseconds(0),
+                         std::chrono::ceil<std::chrono::milliseconds>(*due - Now()));
+    lock.unlock();
+    source->WaitForInput(timeout);
+    lock.lock();
+    return;
+  }
+  if (due && !IsClockVirtual())
+    self.cv.wait_until(lock, std::chrono::steady_clock::now() + (*due - Now()));
+  else
+    self.cv.wait(lock);
 }
 
 }  // namespace
@@ -342,11 +365,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
       if (NextMessage(lock, *self, msg, hwnd, filterMin, filterMax, true))
         return msg->message == WM_QUIT ? FALSE : TRUE;
     }
-    auto due = NextTimerDue(*self);
-    if (due && !IsClockVirtual())
-      self->cv.wait_until(lock, std::chrono::steady_clock::now() + (*due - Now()));
-    else
-      self->cv.wait(lock);
+    WaitIdle(lock, *self);
   }
 }
 
@@ -365,13 +384,7 @@ BOOL WaitMessage() {
   auto& d = D();
   Lock lock(d.mutex);
   MSG m;
-  while (!NextMessage(lock, *self, &m, nullptr, 0, 0, false)) {
-    auto due = NextTimerDue(*self);
-    if (due && !IsClockVirtual())
-      self->cv.wait_until(lock, std::chrono::steady_clock::now() + (*due - Now()));
-    else
-      self->cv.wait(lock);
-  }
+  while (!NextMessage(lock, *self, &m, nullptr, 0, 0, false)) WaitIdle(lock, *self);
   return TRUE;
 }
 

@@ -119,8 +119,6 @@ HBRUSH DefaultControlBrush(UINT msg) {
   return GetSysColorBrush(msg == WM_CTLCOLOREDIT ? COLOR_WINDOW : COLOR_BTNFACE);
 }
 
-namespace {
-
 void ComposeWindow(cairo_t* cr, const Window& w) {
   if (!(w.style & WS_VISIBLE) || (w.style & WS_MINIMIZE) || !w.surface) return;
   RECT r = WindowScreenRect(w);
@@ -139,8 +137,6 @@ void ComposeWindow(cairo_t* cr, const Window& w) {
   }
   cairo_restore(cr);
 }
-
-}  // namespace
 
 bool WriteDesktopPng(const std::string& path) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, GetSystemMetrics(SM_CXSCREEN),

@@ -24,6 +24,10 @@ HBRUSH DefaultControlBrush(UINT ctlColorMessage);
 // mapping and fontconfig's matching); tests pin their fonts with it.
 std::string FontFileFor(const std::string& face, bool bold, bool italic);
 
+// Draws a window with its children at its place on the screen, as the
+// desktop's picture shows it; under the lock.
+void ComposeWindow(cairo_t* cr, const Window& w);
+
 // The cairo context behind a device context (for the host's own controls).
 cairo_t* CairoOf(HDC hdc);
 

@@ -1,6 +1,7 @@
 // The window system's shared state: handle tables, windows, classes, thread queues.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -38,6 +39,18 @@ struct WindowClass {
 };
 
 struct Queue;
+
+// A display that a thread's loop waits on besides its queue (x11_display.cpp).
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+  // Called idle, without the desktop's lock: shows what changed, waits for
+  // input, a wake or the timeout (none: no limit), and turns the input into
+  // the platform's messages.
+  virtual void WaitForInput(std::optional<std::chrono::milliseconds> timeout) = 0;
+  // From any thread, under the lock: ends a wait in progress.
+  virtual void Wake() = 0;
+};
 
 struct Window {
   HWND handle = nullptr;
@@ -107,6 +120,7 @@ struct Queue {
   bool alive = true;
   // Key state as of the input messages this thread has taken so far.
   BYTE keys[256] = {};
+  InputSource* source = nullptr;  // the display this thread's loop waits on, if any
 };
 
 struct Desktop {

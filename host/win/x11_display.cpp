@@ -1,0 +1,423 @@
+// Top-level windows as X windows painted from the host's surfaces; X events as the platform's
+// input.
+#include "host/win/x11_display.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "host/text/utf.h"
+#include "host/win/painting.h"
+#include "host/win/window_system.h"
+#include "host/win/x11_input.h"
+#include "platform/text.h"
+
+// Xlib and cairo after the platform headers: their True, False and None would shadow ours.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo.h>
+
+namespace host::win {
+
+namespace {
+
+constexpr DWORD kExNoActivate = 0x08000000;  // WS_EX_NOACTIVATE
+
+// Xlib reports a window gone between our request and the server's answer as
+// an error; the next synchronisation puts things right, so it is not fatal.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// What one top-level window looks like to the display, read under the lock.
+struct Snapshot {
+  HWND hwnd = nullptr;
+  HWND owner = nullptr;
+  DWORD style = 0, exStyle = 0;
+  RECT rect{};
+  std::u16string text;
+};
+
+}  // namespace
+
+class X11Display::Impl final : public InputSource {
+ public:
+  Impl(Display* dpy, int wakeFd, std::shared_ptr<Queue> queue)
+      : dpy_(dpy), wakeFd_(wakeFd), queue_(std::move(queue)) {
+    screen_ = DefaultScreen(dpy_);
+    root_ = RootWindow(dpy_, screen_);
+    visual_ = DefaultVisual(dpy_, screen_);
+    const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING",
+                           "_MOTIF_WM_HINTS"};
+    Atom atoms[5];
+    XInternAtoms(dpy_, const_cast<char**>(names), 5, False, atoms);
+    wmProtocols_ = atoms[0], wmDelete_ = atoms[1], netWmName_ = atoms[2], utf8_ = atoms[3],
+    motifHints_ = atoms[4];
+  }
+
+  ~Impl() override {
+    {
+      Lock lock(D().mutex);
+      if (queue_->source == this) queue_->source = nullptr;
+    }
+    for (auto& [h, s] : shown_) Forget(s);
+    shown_.clear();
+    XCloseDisplay(dpy_);
+    close(wakeFd_);
+  }
+
+  void Wake() override {
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto n = write(wakeFd_, &one, sizeof one);
+  }
+
+  void WaitForInput(std::optional<std::chrono::milliseconds> timeout) override {
+    Present();
+    XFlush(dpy_);
+    if (XPending(dpy_) == 0) {
+      pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+      int ms = timeout ? static_cast<int>(std::min<long long>(timeout->count(), 1 << 30)) : -1;
+      poll(fds, 2, ms);
+      if (fds[1].revents & POLLIN) {
+        std::uint64_t n;
+        [[maybe_unused]] auto r = read(wakeFd_, &n, sizeof n);
+      }
+    }
+    while (XPending(dpy_) > 0) {
+      XEvent e;
+      XNextEvent(dpy_, &e);
+      Handle(e);
+    }
+  }
+
+ private:
+  // One top-level window shown on the display.
+  struct Shown {
+    ::Window xid = 0;
+    bool decorated =
+        false;  // the window manager draws its caption: the X window is the client area
+    bool viewable = false;
+    RECT area{};  // the part of the screen the X window covers, as last told to or by X
+    std::u16string title;
+    cairo_surface_t* image = nullptr;  // what it shows, area-sized
+  };
+
+  void Forget(Shown& s) {
+    if (s.image) cairo_surface_destroy(s.image);
+    XDestroyWindow(dpy_, s.xid);
+    s = {};
+  }
+
+  static bool Decorated(const Snapshot& w) { return (w.style & WS_CAPTION) == WS_CAPTION; }
+  // Menus and tooltips: shown where the host puts them, above everything, never managed.
+  static bool OverrideRedirect(const Snapshot& w) {
+    return !Decorated(w) && (w.exStyle & (WS_EX_TOPMOST | WS_EX_TOOLWINDOW | kExNoActivate));
+  }
+  static RECT AreaOf(const Snapshot& w) {
+    if (!Decorated(w)) return w.rect;
+    RECT in = ClientInset(w.style, w.exStyle);
+    return RECT{w.rect.left + in.left, w.rect.top + in.top, w.rect.right - in.right,
+                w.rect.bottom - in.bottom};
+  }
+
+  std::vector<Snapshot> TakeSnapshots() {
+    std::vector<Snapshot> out;
+    auto& d = D();
+    Lock lock(d.mutex);
+    for (HWND h : d.topLevel) {
+      auto w = FindWindowPtr(h);
+      if (!w || !(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE)) continue;
+      out.push_back(Snapshot{h, w->owner, w->style, w->exStyle, w->rect, w->text});
+    }
+    return out;
+  }
+
+  void Create(const Snapshot& w, Shown& s) {
+    RECT a = AreaOf(w);
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = OverrideRedirect(w) ? True : False;
+    attrs.background_pixmap = None;
+    attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                       KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+    s.xid = XCreateWindow(dpy_, root_, a.left, a.top, std::max<LONG>(1, a.right - a.left),
+                          std::max<LONG>(1, a.bottom - a.top), 0, CopyFromParent, InputOutput,
+                          visual_, CWOverrideRedirect | CWBackPixmap | CWEventMask, &attrs);
+    s.decorated = Decorated(w);
+    s.area = a;
+    XSetWMProtocols(dpy_, s.xid, &wmDelete_, 1);
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = a.left, hints.y = a.top;
+    hints.width = a.right - a.left, hints.height = a.bottom - a.top;
+    XSetWMNormalHints(dpy_, s.xid, &hints);
+    if (!s.decorated && !attrs.override_redirect) {
+      // Windows that draw their own title (note windows) get no frame from the manager.
+      long motif[5] = {2 /* decorations */, 0, 0, 0, 0};
+      XChangeProperty(dpy_, s.xid, motifHints_, motifHints_, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(motif), 5);
+    }
+    if (auto owner = shown_.find(w.owner ? GetAncestor(w.owner, GA_ROOT) : nullptr);
+        owner != shown_.end())
+      XSetTransientForHint(dpy_, s.xid, owner->second.xid);
+    XMapWindow(dpy_, s.xid);
+  }
+
+  void SetTitle(Shown& s, const std::u16string& text) {
+    s.title = text;
+    std::string utf8 = host::text::Utf16ToUtf8(text);
+    XChangeProperty(dpy_, s.xid, netWmName_, utf8_, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8.data()),
+                    static_cast<int>(utf8.size()));
+    std::string latin = WideToAnsi(text);
+    XStoreName(dpy_, s.xid, latin.c_str());
+  }
+
+  // The window with its children as the desktop's picture shows it, cut to the X window's area.
+  cairo_surface_t* Compose(HWND hwnd, const RECT& area) {
+    int w = std::max<LONG>(1, area.right - area.left),
+        h = std::max<LONG>(1, area.bottom - area.top);
+    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(img);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_translate(cr, -area.left, -area.top);
+    {
+      Lock lock(D().mutex);
+      if (auto win = FindWindowPtr(hwnd)) ComposeWindow(cr, *win);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(img);
+    return img;
+  }
+
+  // The rows and columns where two images of one size differ; empty when none.
+  static RECT Changed(cairo_surface_t* before, cairo_surface_t* after) {
+    int w = cairo_image_surface_get_width(after), h = cairo_image_surface_get_height(after);
+    if (!before || cairo_image_surface_get_width(before) != w ||
+        cairo_image_surface_get_height(before) != h)
+      return RECT{0, 0, w, h};
+    int stride = cairo_image_surface_get_stride(after);
+    const auto* a = cairo_image_surface_get_data(before);
+    const auto* b = cairo_image_surface_get_data(after);
+    RECT r{w, h, 0, 0};
+    for (int y = 0; y < h; ++y) {
+      const auto* ra = reinterpret_cast<const std::uint32_t*>(a + y * stride);
+      const auto* rb = reinterpret_cast<const std::uint32_t*>(b + y * stride);
+      if (std::memcmp(ra, rb, static_cast<std::size_t>(w) * 4) == 0) continue;
+      int x0 = 0, x1 = w;
+      while ((ra[x0] & 0xFFFFFF) == (rb[x0] & 0xFFFFFF)) ++x0;
+      while ((ra[x1 - 1] & 0xFFFFFF) == (rb[x1 - 1] & 0xFFFFFF)) --x1;
+      r.left = std::min<LONG>(r.left, x0), r.right = std::max<LONG>(r.right, x1);
+      r.top = std::min<LONG>(r.top, y), r.bottom = std::max<LONG>(r.bottom, y + 1);
+    }
+    return r.left < r.right ? r : RECT{0, 0, 0, 0};
+  }
+
+  // Puts part of the picture on the X window. The picture's pixels are 32-bit
+  // x8r8g8b8 words, which a true-colour visual of depth 24 takes as they are.
+  void Copy(Shown& s, int x, int y, int w, int h) {
+    if (!s.viewable || !s.image || w <= 0 || h <= 0) return;
+    int iw = cairo_image_surface_get_width(s.image), ih = cairo_image_surface_get_height(s.image);
+    x = std::max(0, x), y = std::max(0, y);
+    w = std::min(w, iw - x), h = std::min(h, ih - y);
+    if (w <= 0 || h <= 0) return;
+    XImage* img = XCreateImage(dpy_, visual_, 24, ZPixmap, 0,
+                               reinterpret_cast<char*>(cairo_image_surface_get_data(s.image)), iw,
+                               ih, 32, cairo_image_surface_get_stride(s.image));
+    if (!img) return;
+    XPutImage(dpy_, s.xid, DefaultGC(dpy_, screen_), img, x, y, x, y, static_cast<unsigned>(w),
+              static_cast<unsigned>(h));
+    img->data = nullptr;  // cairo's
+    XDestroyImage(img);
+  }
+
+  void Update(const Snapshot& w, Shown& s) {
+    RECT a = AreaOf(w);
+    if (!SameRect(a, s.area)) {
+      s.area = a;
+      XMoveResizeWindow(dpy_, s.xid, a.left, a.top, std::max<LONG>(1, a.right - a.left),
+                        std::max<LONG>(1, a.bottom - a.top));
+    }
+    if (s.title != w.text || s.title.empty()) SetTitle(s, w.text);
+    cairo_surface_t* img = Compose(w.hwnd, s.area);
+    RECT c = Changed(s.image, img);
+    if (s.image) cairo_surface_destroy(s.image);
+    s.image = img;
+    Copy(s, c.left, c.top, c.right - c.left, c.bottom - c.top);
+  }
+
+  // Brings the display in line with the host's windows: new, moved, retitled,
+  // repainted, hidden or gone; the foreground window gets the X focus.
+  void Present() {
+    auto now = TakeSnapshots();
+    for (auto it = shown_.begin(); it != shown_.end();) {
+      bool still = false;
+      for (auto& w : now) still = still || w.hwnd == it->first;
+      if (still) {
+        ++it;
+        continue;
+      }
+      Forget(it->second);
+      it = shown_.erase(it);
+    }
+    // Bottom first, so that owners exist before the windows they own.
+    for (auto w = now.rbegin(); w != now.rend(); ++w) {
+      auto [it, fresh] = shown_.try_emplace(w->hwnd);
+      if (fresh) Create(*w, it->second);
+      Update(*w, it->second);
+    }
+    HWND fg = GetForegroundWindow();
+    if (fg != focused_) {
+      auto it = shown_.find(fg);
+      if (it != shown_.end() && it->second.viewable) {
+        XRaiseWindow(dpy_, it->second.xid);
+        XSetInputFocus(dpy_, it->second.xid, RevertToParent, CurrentTime);
+        focused_ = fg;
+      }
+    }
+  }
+
+  HWND HostOf(::Window xid) const {
+    for (auto& [h, s] : shown_)
+      if (s.xid == xid) return h;
+    return nullptr;
+  }
+
+  // The window manager moved or sized the window: the host's rectangle follows.
+  void Configured(HWND h, Shown& s, int width, int height) {
+    int x = 0, y = 0;
+    ::Window child;
+    XTranslateCoordinates(dpy_, s.xid, root_, 0, 0, &x, &y, &child);
+    RECT a{x, y, x + width, y + height};
+    if (SameRect(a, s.area)) return;
+    s.area = a;
+    RECT r = a;
+    if (s.decorated) {
+      RECT in = ClientInset(static_cast<DWORD>(GetWindowLong(h, GWL_STYLE)),
+                            static_cast<DWORD>(GetWindowLong(h, GWL_EXSTYLE)));
+      r = RECT{a.left - in.left, a.top - in.top, a.right + in.right, a.bottom + in.bottom};
+    }
+    SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  void Key(XKeyEvent& k, bool down) {
+    char buf[8] = {};
+    KeySym typedSym = 0;
+    int n = XLookupString(&k, buf, sizeof buf, &typedSym, nullptr);
+    char32_t typed = 0;
+    if (typedSym >= 0x20 && typedSym <= 0xFF)
+      typed = static_cast<char32_t>(typedSym);  // Latin-1 key symbols are their code points
+    else if ((typedSym & 0xFF000000) == 0x01000000)
+      typed = static_cast<char32_t>(typedSym & 0xFFFFFF);
+    else if (n == 1 && static_cast<unsigned char>(buf[0]) >= 0x20)
+      typed = static_cast<unsigned char>(buf[0]);
+    FeedKey(XLookupKeysym(&k, 0), typed, down, k.state);
+  }
+
+  void Handle(XEvent& e) {
+    HWND h = HostOf(e.xany.window);
+    if (!h) return;
+    Shown& s = shown_[h];
+    switch (e.type) {
+      case Expose:
+        Copy(s, e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height);
+        break;
+      case MapNotify:
+        s.viewable = true;
+        focused_ = nullptr;  // the next presentation gives the foreground window the focus
+        break;
+      case UnmapNotify:
+        s.viewable = false;
+        break;
+      case ConfigureNotify:
+        Configured(h, s, e.xconfigure.width, e.xconfigure.height);
+        break;
+      case FocusIn:
+        if (e.xfocus.detail != NotifyPointer && e.xfocus.detail != NotifyInferior &&
+            !(GetWindowLong(h, GWL_EXSTYLE) & kExNoActivate) && GetForegroundWindow() != h) {
+          focused_ = h;
+          SetForegroundWindow(h);
+        }
+        break;
+      case ClientMessage:
+        if (e.xclient.message_type == wmProtocols_ &&
+            static_cast<Atom>(e.xclient.data.l[0]) == wmDelete_)
+          PostMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+      case MotionNotify:
+        // Only the latest position of a run of motions matters.
+        while (XCheckTypedWindowEvent(dpy_, e.xany.window, MotionNotify, &e)) {
+        }
+        FeedMotion(e.xmotion.x_root, e.xmotion.y_root);
+        break;
+      case ButtonPress:
+      case ButtonRelease:
+        FeedButton(e.xbutton.button, e.type == ButtonPress, e.xbutton.x_root, e.xbutton.y_root,
+                   e.xbutton.state);
+        break;
+      case KeyPress:
+      case KeyRelease:
+        Key(e.xkey, e.type == KeyPress);
+        break;
+    }
+  }
+
+  Display* dpy_;
+  int wakeFd_;
+  std::shared_ptr<Queue> queue_;
+  int screen_ = 0;
+  ::Window root_ = 0;
+  Visual* visual_ = nullptr;
+  Atom wmProtocols_ = 0, wmDelete_ = 0, netWmName_ = 0, utf8_ = 0, motifHints_ = 0;
+  std::map<HWND, Shown> shown_;
+  HWND focused_ = nullptr;
+};
+
+std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
+  const char* name = std::getenv("DISPLAY");
+  if (!name || !*name) {
+    if (error) *error = "DISPLAY is not set";
+    return nullptr;
+  }
+  Display* dpy = XOpenDisplay(name);
+  if (!dpy) {
+    if (error) *error = std::string("cannot open display ") + name;
+    return nullptr;
+  }
+  // The host's pictures go to the display as they are: 8 bits each of red, green and blue.
+  Visual* v = DefaultVisual(dpy, DefaultScreen(dpy));
+  if (DefaultDepth(dpy, DefaultScreen(dpy)) != 24 || v->c_class != TrueColor ||
+      v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 || v->blue_mask != 0xFF) {
+    XCloseDisplay(dpy);
+    if (error) *error = std::string("display ") + name + " is not 24-bit true colour";
+    return nullptr;
+  }
+  int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wake < 0) {
+    XCloseDisplay(dpy);
+    if (error) *error = "cannot make an event descriptor";
+    return nullptr;
+  }
+  XSetErrorHandler(&IgnoreXError);
+  auto queue = CurrentQueue();
+  auto impl = std::make_unique<Impl>(dpy, wake, queue);
+  {
+    Lock lock(D().mutex);
+    queue->source = impl.get();
+  }
+  return std::unique_ptr<X11Display>(new X11Display(std::move(impl)));
+}
+
+X11Display::X11Display(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+X11Display::~X11Display() = default;
+
+}  // namespace host::win

@@ -1,0 +1,137 @@
+// Looks at and works an X display from outside the browser, as a person's desktop would:
+//   x11_probe grab WINDOW|root PNG              the window's pixels as the X server has them
+//   x11_probe close WINDOW                      the window manager's close request
+//   (WM_DELETE_WINDOW) x11_probe count PNG RRGGBB                  how many pixels have this colour
+//   x11_probe compare A.png B.png X Y W H       differing pixels of a region (exit 1 when any)
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+Display* Connect() {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) {
+    std::fprintf(stderr, "x11_probe: cannot open display\n");
+    std::exit(2);
+  }
+  return d;
+}
+
+Window WindowArg(Display* d, const std::string& a) {
+  return a == "root" ? DefaultRootWindow(d) : static_cast<Window>(std::stoul(a, nullptr, 0));
+}
+
+int Grab(const std::string& window, const std::string& png) {
+  Display* d = Connect();
+  Window w = WindowArg(d, window);
+  XWindowAttributes at;
+  if (!XGetWindowAttributes(d, w, &at)) return 2;
+  XImage* img = XGetImage(d, w, 0, 0, at.width, at.height, AllPlanes, ZPixmap);
+  if (!img) return 2;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, at.width, at.height);
+  auto* data = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < at.height; ++y)
+    for (int x = 0; x < at.width; ++x) {
+      unsigned long p = XGetPixel(img, x, y);
+      auto r = (p & img->red_mask) >> __builtin_ctzl(img->red_mask);
+      auto g = (p & img->green_mask) >> __builtin_ctzl(img->green_mask);
+      auto b = (p & img->blue_mask) >> __builtin_ctzl(img->blue_mask);
+      reinterpret_cast<std::uint32_t*>(data + y * stride)[x] =
+          static_cast<std::uint32_t>((r << 16) | (g << 8) | b);
+    }
+  cairo_surface_mark_dirty(s);
+  XDestroyImage(img);
+  XCloseDisplay(d);
+  bool ok = cairo_surface_write_to_png(s, png.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(s);
+  return ok ? 0 : 2;
+}
+
+int Close(const std::string& window) {
+  Display* d = Connect();
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = WindowArg(d, window);
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, e.xclient.window, False, NoEventMask, &e);
+  XCloseDisplay(d);
+  return 0;
+}
+
+cairo_surface_t* Load(const std::string& png) {
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    std::fprintf(stderr, "x11_probe: cannot read %s\n", png.c_str());
+    std::exit(2);
+  }
+  return s;
+}
+
+std::uint32_t Pixel(cairo_surface_t* s, int x, int y) {
+  auto* data = cairo_image_surface_get_data(s);
+  return reinterpret_cast<std::uint32_t*>(data + y * cairo_image_surface_get_stride(s))[x] &
+         0xFFFFFF;
+}
+
+int Count(const std::string& png, const std::string& hex) {
+  cairo_surface_t* s = Load(png);
+  std::uint32_t want = static_cast<std::uint32_t>(std::stoul(hex, nullptr, 16));
+  long n = 0;
+  for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
+    for (int x = 0; x < cairo_image_surface_get_width(s); ++x) n += Pixel(s, x, y) == want;
+  cairo_surface_destroy(s);
+  std::printf("%ld\n", n);
+  return 0;
+}
+
+int PixelAt(const std::string& png, int x, int y) {
+  cairo_surface_t* s = Load(png);
+  bool inside = x >= 0 && y >= 0 && x < cairo_image_surface_get_width(s) &&
+                y < cairo_image_surface_get_height(s);
+  if (inside) std::printf("%06X\n", Pixel(s, x, y));
+  cairo_surface_destroy(s);
+  return inside ? 0 : 1;
+}
+
+int Compare(char** a) {
+  cairo_surface_t* x = Load(a[0]);
+  cairo_surface_t* y = Load(a[1]);
+  int left = std::atoi(a[2]), top = std::atoi(a[3]), w = std::atoi(a[4]), h = std::atoi(a[5]);
+  long differing = 0, outside = 0;
+  for (int j = top; j < top + h; ++j)
+    for (int i = left; i < left + w; ++i) {
+      if (i >= cairo_image_surface_get_width(x) || j >= cairo_image_surface_get_height(x) ||
+          i >= cairo_image_surface_get_width(y) || j >= cairo_image_surface_get_height(y)) {
+        ++outside;
+        continue;
+      }
+      differing += Pixel(x, i, j) != Pixel(y, i, j);
+    }
+  cairo_surface_destroy(x);
+  cairo_surface_destroy(y);
+  std::printf("%ld differing, %ld outside\n", differing, outside);
+  return differing == 0 && outside == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string cmd = argc > 1 ? argv[1] : "";
+  if (cmd == "grab" && argc == 4) return Grab(argv[2], argv[3]);
+  if (cmd == "close" && argc == 3) return Close(argv[2]);
+  if (cmd == "count" && argc == 4) return Count(argv[2], argv[3]);
+  if (cmd == "pixel" && argc == 5) return PixelAt(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+  if (cmd == "compare" && argc == 8) return Compare(argv + 2);
+  std::fprintf(stderr, "usage: x11_probe grab|close|count|pixel|compare ...\n");
+  return 2;
+}
