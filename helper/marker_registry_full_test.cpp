@@ -25,9 +25,12 @@
 #include "platform/window.h"
 #include "store/annotation_file_name.h"
 #include "tests/support/fault_plan.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/scoped_prefix.h"
 
 namespace {
+
+using support::testing::ReadAll;
 
 using support::testing::FaultMode;
 using support::testing::FaultPlan;
@@ -47,13 +50,6 @@ class Answers : public host::win::ModalAnswerer {
   int questions = 0;
   std::vector<std::string> messages;
 };
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // One visit: the page is shown, "quick" selected and marked with Ctrl+Y, the
 // window closed; the registry's disk fills at the write `plan` picks.

@@ -23,6 +23,7 @@
 #include "platform/modal.h"
 #include "platform/text.h"
 #include "store/annotation_file_name.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/scoped_prefix.h"
 
 // What the tests reach inside a marker.
@@ -36,6 +37,8 @@ struct MarkerTestPeer {
 };
 
 namespace {
+
+using support::testing::ReadAll;
 
 // An object that is a site of nothing.
 class Bare final : public IUnknown {
@@ -266,13 +269,6 @@ std::string AnnotationFile(const std::string& base) {
          "\r\nnote_timestamp:\r\n46024.4166666667\r\nnote_ownerstamp:\r\nAnn\r\n"
          "marked_text:\r\nquick fox\r\nnote_end\r\n</ANNOTES>\r\n</MARGINO>\r\n-->\r\n"
          "</head>\r\n<body>A received annotation file.</body>\r\n</html>\r\n";
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 int Occurrences(const std::string& hay, const std::string& needle) {

@@ -20,9 +20,12 @@
 #include "platform/text.h"
 #include "settings/margino_opts.h"
 #include "store/annotation_file_name.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/scoped_prefix.h"
 
 namespace {
+
+using support::testing::ReadAll;
 
 using host::win::MenuSession;
 
@@ -60,13 +63,6 @@ std::string Narrow(std::u16string_view s) {
     }
   }
   return out;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 // A window procedure below the marker's hook: what the page window's own procedure gets.

@@ -24,37 +24,13 @@
 #include "platform/text.h"
 #include "settings/margino_opts.h"
 #include "store/annotation_file_name.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/scoped_prefix.h"
 
 namespace {
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using support::testing::ReadAll;
+using support::testing::ScopedEnv;
 
 std::vector<std::string> OutboxMessages() {
   std::vector<std::string> files;
