@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/controls.h"
+#include "platform/gdi.h"
 #include "platform/window.h"
 
 namespace host::win {
@@ -45,6 +46,17 @@ inline HBRUSH ParentBrush(HWND control, UINT ctlColor, HDC dc, HBRUSH fallback) 
       parent ? SendMessage(parent, ctlColor, HandleValue(dc), reinterpret_cast<LPARAM>(control))
              : 0;
   return brush ? HandleFromValue<HBRUSH>(static_cast<std::uintptr_t>(brush)) : fallback;
+}
+
+// A one-pixel line from (x1, y1) up to (x2, y2) in a system colour: the edges of
+// bevels, tabs and frames.
+inline void SysColorLine(HDC dc, int x1, int y1, int x2, int y2, int color) {
+  HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(color));
+  HGDIOBJ old = SelectObject(dc, ToGdiObj(pen));
+  MoveToEx(dc, x1, y1, nullptr);
+  LineTo(dc, x2, y2);
+  SelectObject(dc, old);
+  DeleteObject(ToGdiObj(pen));
 }
 
 // The host's own classes, registered once before the first window is made.

@@ -79,34 +79,25 @@ void ChangeTo(HWND h, Tabs& t, int index) {
   NotifyParent(h, TCN_SELCHANGE);
 }
 
-void Line(HDC dc, int x1, int y1, int x2, int y2, int color) {
-  HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(color));
-  HGDIOBJ old = SelectObject(dc, ToGdiObj(pen));
-  MoveToEx(dc, x1, y1, nullptr);
-  LineTo(dc, x2, y2);
-  SelectObject(dc, old);
-  DeleteObject(ToGdiObj(pen));
-}
-
 // A raised frame: light on the top and left, dark on the bottom and right.
 void RaisedFrame(HDC dc, RECT r) {
-  Line(dc, r.left, r.top, r.right - 1, r.top, COLOR_BTNHIGHLIGHT);
-  Line(dc, r.left, r.top, r.left, r.bottom - 1, COLOR_BTNHIGHLIGHT);
-  Line(dc, r.left, r.bottom - 1, r.right, r.bottom - 1, COLOR_3DDKSHADOW);
-  Line(dc, r.right - 1, r.top, r.right - 1, r.bottom, COLOR_3DDKSHADOW);
-  Line(dc, r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 2, COLOR_BTNSHADOW);
-  Line(dc, r.right - 2, r.top + 1, r.right - 2, r.bottom - 1, COLOR_BTNSHADOW);
+  SysColorLine(dc, r.left, r.top, r.right - 1, r.top, COLOR_BTNHIGHLIGHT);
+  SysColorLine(dc, r.left, r.top, r.left, r.bottom - 1, COLOR_BTNHIGHLIGHT);
+  SysColorLine(dc, r.left, r.bottom - 1, r.right, r.bottom - 1, COLOR_3DDKSHADOW);
+  SysColorLine(dc, r.right - 1, r.top, r.right - 1, r.bottom, COLOR_3DDKSHADOW);
+  SysColorLine(dc, r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 2, COLOR_BTNSHADOW);
+  SysColorLine(dc, r.right - 2, r.top + 1, r.right - 2, r.bottom - 1, COLOR_BTNSHADOW);
 }
 
 void PaintTab(HDC dc, RECT r, const TabItem& item, bool selected, bool hot) {
   // The selected tab stands out above the others and joins the page below.
   if (selected) r = RECT{r.left - 2, r.top - 2, r.right + 2, r.bottom + 1};
-  Line(dc, r.left, r.bottom, r.left, r.top + 2, COLOR_BTNHIGHLIGHT);
-  Line(dc, r.left, r.top + 2, r.left + 2, r.top, COLOR_BTNHIGHLIGHT);
-  Line(dc, r.left + 2, r.top, r.right - 2, r.top, COLOR_BTNHIGHLIGHT);
-  Line(dc, r.right - 2, r.top + 1, r.right - 1, r.top + 2, COLOR_3DDKSHADOW);
-  Line(dc, r.right - 1, r.top + 2, r.right - 1, r.bottom, COLOR_3DDKSHADOW);
-  Line(dc, r.right - 2, r.top + 2, r.right - 2, r.bottom, COLOR_BTNSHADOW);
+  SysColorLine(dc, r.left, r.bottom, r.left, r.top + 2, COLOR_BTNHIGHLIGHT);
+  SysColorLine(dc, r.left, r.top + 2, r.left + 2, r.top, COLOR_BTNHIGHLIGHT);
+  SysColorLine(dc, r.left + 2, r.top, r.right - 2, r.top, COLOR_BTNHIGHLIGHT);
+  SysColorLine(dc, r.right - 2, r.top + 1, r.right - 1, r.top + 2, COLOR_3DDKSHADOW);
+  SysColorLine(dc, r.right - 1, r.top + 2, r.right - 1, r.bottom, COLOR_3DDKSHADOW);
+  SysColorLine(dc, r.right - 2, r.top + 2, r.right - 2, r.bottom, COLOR_BTNSHADOW);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(hot ? COLOR_HIGHLIGHT : COLOR_BTNTEXT));
   RECT text{r.left, r.top + 1, r.right, r.bottom};
