@@ -49,6 +49,10 @@ const char* const kPage =
 class HoverInBrowser : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The pointer is the process's: a new note window opens where it is, so every case starts
+    // with it in the screen's middle, where a new process has it, not where the case before
+    // left it.
+    SetCursorPos(640, 512);
     host::win::UseVirtualClock(host::win::WallTime{} + std::chrono::hours(24 * 365 * 56));
     boxes->Reply(IDOK, u"Ann");
     const std::string path = prefix.path() + "/page.html";
