@@ -16,14 +16,6 @@ constexpr int kTextBox = 112, kBgBox = 113, kTextButton = 102, kBgButton = 103, 
               kItalic = 404, kEffects = 405, kDistances = 410, kPositions = 411, kLeftMark = 413,
               kRightMark = 414;
 
-int IntegerOf(const std::string& s) {
-  try {
-    return std::stoi(s);
-  } catch (...) {
-    return 0;
-  }
-}
-
 }  // namespace
 
 TMarkerStyleDialog::TMarkerStyleDialog(std::int32_t templateId, std::string helpFile, HWND owner,
@@ -120,10 +112,10 @@ void TMarkerStyleDialog::Preview(HWND dialog) {
                           0, 0, "MS Sans Serif");
   HGDIOBJ oldFont = SelectObject(dc, ToGdiObj(font));
   SetBkMode(dc, OPAQUE);
-  SetTextCharacterExtra(dc, IntegerOf(s.dist));
+  SetTextCharacterExtra(dc, StyleNumber(s.dist));
   SetTextAlign(dc, TA_BASELINE);
   GetTextMetrics(dc, &tm);
-  RECT text{left.right, 0, right.left - 3, left.top + IntegerOf(s.pos)};
+  RECT text{left.right, 0, right.left - 3, left.top + StyleNumber(s.pos)};
   text.top = text.bottom - tm.tmHeight;
   DrawText(dc, "Abcdef", &text, 0x125);
   SIZE size;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/style_dialog_testing.h"
 #include "host/win/dialog_testing.h"
 #include "host/win/window_testing.h"
 #include "platform/combo_box.h"
@@ -15,36 +16,12 @@
 
 namespace {
 
-using Step = std::function<void(HWND)>;
+using config::testing::Click;
+using config::testing::RunDialog;
+using config::testing::Shown;
+using config::testing::Step;
 
 const MarkerStyle kDefaultTeMa{"#", "#FFFF66", "none", "0", "0", false, false};
-
-// Runs the dialog with a driver of steps, one each time its loop is idle.
-int RunDialog(TMarkerStyleDialog& dialog, std::vector<Step> steps) {
-  std::size_t next = 0;
-  auto previous = host::win::SetDialogDriver([&](HWND h) {
-    if (next == steps.size()) return false;
-    steps[next++](h);
-    return true;
-  });
-  int ended = dialog.Execute();
-  host::win::SetDialogDriver(previous);
-  return ended;
-}
-
-std::string Shown(HWND dialog, int id) {
-  char text[64] = {};
-  LRESULT i = SendDlgItemMessage(dialog, id, CB_GETCURSEL, 0, 0);
-  SendDlgItemMessage(dialog, id, CB_GETLBTEXT, static_cast<WPARAM>(i),
-                     reinterpret_cast<LPARAM>(text));
-  return text;
-}
-
-void Click(HWND dialog, int id) {
-  RECT r;
-  GetWindowRect(GetDlgItem(dialog, id), &r);
-  host::win::ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-}
 
 // Whether the dialog's client area shows a pixel of exactly this colour.
 bool Shows(HWND dialog, COLORREF color) {

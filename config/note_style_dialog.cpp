@@ -14,14 +14,6 @@ namespace {
 constexpr int kLineColour = 102, kNoteColour = 302, kFont = 402, kLineTypes = 410,
               kLineWidths = 411, kNoteSample = 303, kLineSample = 304;
 
-int IntegerOf(const std::string& s) {
-  try {
-    return std::stoi(s);
-  } catch (...) {
-    return 0;
-  }
-}
-
 }  // namespace
 
 TNoteStyleDialog::TNoteStyleDialog(std::int32_t templateId, std::string helpFile, HWND owner,
@@ -132,7 +124,7 @@ void TNoteStyleDialog::PaintLineSample(HWND sample, const NoteStyle& s) {
   std::int32_t ink = HexToRgb(s.line);
   HPEN pen = CreatePen(style, 1, ink == -1 ? RGB(0, 0, 0) : static_cast<COLORREF>(ink));
   HGDIOBJ oldPen = SelectObject(dc, ToGdiObj(pen));
-  for (int n = IntegerOf(s.lwidth); n >= 1; --n) {
+  for (int n = StyleNumber(s.lwidth); n >= 1; --n) {
     if (s.ltype == "double" && n == 2) continue;
     MoveToEx(dc, r.left, r.bottom + n, nullptr);
     LineTo(dc, r.right, r.bottom + n);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "config/style_dialog_testing.h"
 #include "host/win/dialog_testing.h"
 #include "host/win/window_testing.h"
 #include "platform/combo_box.h"
@@ -16,35 +17,12 @@
 
 namespace {
 
-using Step = std::function<void(HWND)>;
+using config::testing::Click;
+using config::testing::RunDialog;
+using config::testing::Shown;
+using config::testing::Step;
 
 const NoteStyle kDefaultNote{"#33CC33", "#FFFF99", "dashed", "1", 10, "Arial", false, true};
-
-int RunDialog(TNoteStyleDialog& dialog, std::vector<Step> steps) {
-  std::size_t next = 0;
-  auto previous = host::win::SetDialogDriver([&](HWND h) {
-    if (next == steps.size()) return false;
-    steps[next++](h);
-    return true;
-  });
-  int ended = dialog.Execute();
-  host::win::SetDialogDriver(previous);
-  return ended;
-}
-
-std::string Shown(HWND dialog, int id) {
-  char text[64] = {};
-  LRESULT i = SendDlgItemMessage(dialog, id, CB_GETCURSEL, 0, 0);
-  SendDlgItemMessage(dialog, id, CB_GETLBTEXT, static_cast<WPARAM>(i),
-                     reinterpret_cast<LPARAM>(text));
-  return text;
-}
-
-void Click(HWND dialog, int id) {
-  RECT r;
-  GetWindowRect(GetDlgItem(dialog, id), &r);
-  host::win::ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-}
 
 // The rows of a control's client area that show a pixel of this colour.
 std::set<int> RowsShowing(HWND control, COLORREF color) {

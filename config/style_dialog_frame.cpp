@@ -45,3 +45,11 @@ std::string ColourText(bool ticked, const TColorChoice& c) {
   if (!ticked || c.color == COLOR_NONE) return "#";
   return ColorToHex(c.color);
 }
+
+int StyleNumber(const std::string& text) {
+  try {
+    return std::stoi(text);
+  } catch (...) {
+    return 0;
+  }
+}

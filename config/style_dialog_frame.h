@@ -23,6 +23,8 @@ int ClosingCommand(WPARAM wParam);
 // WM_HELP: a request naming a control opens its context pop-up.
 void ShowControlHelp(HWND dialog, const std::string& helpFile, std::int32_t templateId,
                      LPARAM helpInfo);
+// A number of a style's text field ("+1", "-2", "10"); 0 when it holds none.
+int StyleNumber(const std::string& text);
 // The colour text of a colour box: "#" when unticked, and when ticked with no
 // colour chosen (no colour is kept rather than an invented one).
 std::string ColourText(bool ticked, const TColorChoice& c);
