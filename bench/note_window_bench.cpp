@@ -32,19 +32,9 @@ struct World : bench::World {
 };
 
 // The marker's side: the browser, and showing a note as the marker does.
-class BenchMarker final : public MarkerSide {
+class BenchMarker final : public FrameSide {
  public:
-  HWND toolbarOwnerWindow() override { return nullptr; }
-  HWND barWnd() override { return nullptr; }
-  ComPtr<IWebBrowser2> webBrowser() override { return top; }
-  ComPtr<IWebBrowser2> findFrame(std::u16string_view address) override {
-    return frameEnum::findFrame(top.Get(), address);
-  }
-  ScreenOrigin documentScreenOrigin(IWebBrowser2* browser) override {
-    return frameEnum::documentScreenOrigin(browser);
-  }
   void showNote(aNote& note) override { ::showNote(note, showing); }
-  ComPtr<IWebBrowser2> top;
   NoteShowing showing;
 };
 

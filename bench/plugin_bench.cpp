@@ -42,19 +42,9 @@ void BM_LoadPage(benchmark::State& state) {
 }
 
 // A model side with nothing but the browser, as the restore needs it.
-class BenchMarker final : public MarkerSide {
+class BenchMarker final : public FrameSide {
  public:
-  HWND toolbarOwnerWindow() override { return nullptr; }
-  HWND barWnd() override { return nullptr; }
-  ComPtr<IWebBrowser2> webBrowser() override { return top; }
-  ComPtr<IWebBrowser2> findFrame(std::u16string_view address) override {
-    return frameEnum::findFrame(top.Get(), address);
-  }
-  ScreenOrigin documentScreenOrigin(IWebBrowser2* browser) override {
-    return frameEnum::documentScreenOrigin(browser);
-  }
   void showNote(aNote&) override {}
-  ComPtr<IWebBrowser2> top;
 };
 
 // Restores N annotations (args: page bytes, N, bookmarks valid 1 / stale 0).

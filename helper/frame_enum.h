@@ -29,3 +29,26 @@ class frameEnum {
 // Visits the browser object and all its frames; when several documents hold
 // a text selection, the one visited last wins.
 TextSelection findTextSelection(IWebBrowser2* webBrowser);
+
+// A marker's side over a browser window's frames, for what stands in for the
+// marker (tests, benchmarks): no channel, no bar, and notes shown as the
+// deriving class chooses.
+class FrameSide : public MarkerSide {
+ public:
+  HWND toolbarOwnerWindow() override { return owner; }
+  HWND barWnd() override { return bar; }
+  ComPtr<IWebBrowser2> webBrowser() override { return top; }
+  ComPtr<IWebBrowser2> findFrame(std::u16string_view address) override {
+    return frameEnum::findFrame(top.Get(), address);
+  }
+  ScreenOrigin documentScreenOrigin(IWebBrowser2* browser) override {
+    return frameEnum::documentScreenOrigin(browser);
+  }
+
+  HWND owner = nullptr;
+  HWND bar = nullptr;
+  ComPtr<IWebBrowser2> top;
+
+ protected:
+  ~FrameSide() = default;
+};

@@ -17,23 +17,12 @@
 
 namespace model::testing {
 
-// The marker's side as the model sees it, over a real browser window.
-class TestMarker final : public MarkerSide {
+// The marker's side as the model sees it, over a real browser window; the notes it is
+// asked to show are written down.
+class TestMarker final : public FrameSide {
  public:
-  HWND toolbarOwnerWindow() override { return owner; }
-  HWND barWnd() override { return bar; }
-  ComPtr<IWebBrowser2> webBrowser() override { return top; }
-  ComPtr<IWebBrowser2> findFrame(std::u16string_view address) override {
-    return frameEnum::findFrame(top.Get(), address);
-  }
-  ScreenOrigin documentScreenOrigin(IWebBrowser2* browser) override {
-    return frameEnum::documentScreenOrigin(browser);
-  }
   void showNote(aNote& note) override { shown.push_back(note.number); }
 
-  HWND owner = nullptr;
-  HWND bar = nullptr;
-  ComPtr<IWebBrowser2> top;
   std::vector<std::int32_t> shown;
 };
 
