@@ -53,8 +53,10 @@ void myDoc::readmitUnsaved(const std::u16string& address) {
   // finds nothing to take a second time.
   std::vector<std::unique_ptr<aNote>> notes = std::move(held->second);
   unsaved.erase(held);
+  // Held before readmitting: notes of one page may share a bookmark.
+  const std::unordered_set<std::u16string> present = heldBookmarks(0);
   for (auto& note : notes)
-    if (!hasBookmark(note->bookmark)) readmit(std::move(note));
+    if (!present.contains(note->bookmark)) readmit(std::move(note));
 }
 
 std::unordered_set<std::u16string> myDoc::heldBookmarks(std::size_t recordsAhead) {

@@ -210,6 +210,23 @@ TEST_F(SavePageTest, WhatCannotBeWrittenIsHeldForItsPage) {
   EXPECT_EQ(BoxTexts().size(), 1u);
 }
 
+// A note made on a marked passage carries the mark's bookmark: held after a
+// failed save, then written, then read again, both stay.
+TEST_F(SavePageTest, AnnotationsSharingABookmarkAreNeitherHeldNorReadAsOne) {
+  doc.addAnnotation(a, "NOTE001", u"bm1")->noteText = u"on the mark";
+  const std::string folder = BreakTheFolder();
+  doc.savePage(a, true, false);
+  MendTheFolder(folder);
+  doc.loadPage(a);
+  std::vector<std::u16string> bookmarks;
+  for (auto& n : doc.annotations) bookmarks.push_back(n->bookmark);
+  EXPECT_THAT(bookmarks, ElementsAre(u"bm3", u"bm5", u"bm1", u"bm2", u"bm4", u"bm1"));
+  doc.savePage(a, true, false);
+  EXPECT_THAT(FileOf(u"http://a.invalid/frame"),
+              ElementsAre(Saved{u"bm1", u""}, Saved{u"bm2", u"bar 2"}, Saved{u"bm4", u"pop 4"},
+                          Saved{u"bm1", u"on the mark"}));
+}
+
 TEST_F(SavePageTest, HeldAnnotationsReplaceTheOlderFile) {
   doc.savePage(a, true, false);  // the file has 1, 2 and 4
   doc.loadPage(a);               // back as 6 (bm1), 7 (bm2), 8 (bm4)

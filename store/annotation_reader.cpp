@@ -144,13 +144,14 @@ class RecordReader {
       foreign->bookmark = *bookmark;
       foreign->frameAddress = AnsiToWide(frame);
     }
+    // Only what the model held before this read is skipped: two records of
+    // one file may share a bookmark (a note made on a marked passage), and
+    // dropping the second would lose it at the next save.
     // A record takes at least ten lines.
     if (!known_) known_ = doc_.heldBookmarks(q_.size() / 10);
     AnnotationRecord* note = nullptr;
-    if (!known_->contains(*bookmark)) {
-      known_->insert(*bookmark);
+    if (!known_->contains(*bookmark))
       note = doc_.addStoredAnnotation(frame, kind, std::move(*bookmark));
-    }
     if (!note && !foreign) {
       bool ended = false;
       SkipTo(q_, {"note_end"}, &ended);

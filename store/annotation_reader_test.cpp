@@ -343,6 +343,24 @@ TEST_F(ReadFileTest, ReadingTheSameFileTwiceAddsNothingTheSecondTime) {
   EXPECT_THAT(ShownBoxes(), IsEmpty());
 }
 
+// A note made on a marked passage shares the mark's bookmark; both records
+// come back, and a second read of the file still adds nothing.
+TEST_F(ReadFileTest, RecordsOfOneFileSharingABookmarkAreAllRead) {
+  const std::string markOnAB =
+      Lines({"MARK001", "65,66,", "http://h/", "note_timestamp:", "1", "note_ownerstamp:", "o",
+             "marked_text:", "the text", "note_end"});
+  WriteBytes(path, "<ANNOTES>\r\n" + markOnAB + kNoteRecord + kNoteRecord);
+  ReadInto(*doc);
+  const Read mark{u"MARK001", u"AB", u"http://h/", 1, u"o", u"the text", u"", 1};
+  Read note2 = kNote, note3 = kNote;
+  note2.number = 2;
+  note3.number = 3;
+  EXPECT_EQ(Contents(*doc), (std::vector<Read>{mark, note2, note3}));
+  ReadInto(*doc);
+  EXPECT_EQ(Contents(*doc), (std::vector<Read>{mark, note2, note3}));
+  EXPECT_THAT(ShownBoxes(), IsEmpty());
+}
+
 TEST_F(ReadFileTest, ACorruptFileShowsTheErrorOnce) {
   WriteBytes(path, "<ANNOTES>\r\n" + kNoteRecord + "MARK001\r\n65,66\r\nf\r\n" + kNoteRecord);
   ReadInto(*doc);
