@@ -194,6 +194,7 @@ TEST_F(ParserTest, TellsAFileReadWholeFromOneCutShort) {
     const char* name;
     std::string text;
     bool whole;
+    bool heldAB = false;  // the model holds the note record's bookmark before the read
   };
   const std::string area = "<ANNOTES>\r\n" + kNoteRecord + kMarkRecord;
   const Case cases[] = {
@@ -204,11 +205,11 @@ TEST_F(ParserTest, TellsAFileReadWholeFromOneCutShort) {
       {"cut inside a mark", area.substr(0, area.rfind("note_end")), false},
       {"cut after a kind line", area + "MARK001\r\n", false},
       {"no record area", "<html>just a page</html>", false},
-      {"a skipped record cut short", "<ANNOTES>\r\n" + kNoteRecord + kNoteRecord.substr(0, 40),
-       false},
+      {"a skipped record cut short", "<ANNOTES>\r\n" + kNoteRecord.substr(0, 40), false, true},
   };
   for (const Case& c : cases) {
     doc = store::testing::MakeDoc();
+    if (c.heldAB) doc->addAnnotation("other", "MARK001", u"AB");
     AnnotationLines lines = AnnotationLines::FromText(c.text);
     bool whole = !c.whole;
     EXPECT_EQ(store::TryParseAnnotationLines(*doc, lines, '.', &whole),

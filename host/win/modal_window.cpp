@@ -36,6 +36,7 @@ struct BoxState {
   HFONT font = nullptr;
   HWND edit = nullptr;
   std::u16string text;  // the input box's answer
+  WORD defId = IDOK;    // the first button, which Enter presses
 };
 
 ControlTable<BoxState>& Boxes() {
@@ -106,8 +107,15 @@ LRESULT BoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       EndPaint(h, &ps);
       return 0;
     }
+    case DM_GETDEFID:
+      return b ? MAKELPARAM(b->defId, DC_HASDEFID) : 0;
     case WM_COMMAND:
       if (b && HIWORD(w) == BN_CLICKED && LOWORD(w) != kEditId) {
+        // Escape in a box without Cancel: a lone OK closes it, Yes/No waits for an answer.
+        if (LOWORD(w) == IDCANCEL && !GetDlgItem(h, IDCANCEL)) {
+          if (GetDlgItem(h, IDNO)) return 0;
+          w = MAKEWPARAM(IDOK, BN_CLICKED);
+        }
         b->result = LOWORD(w);
         if (b->edit) b->text = GetWindowTextW(b->edit);
         b->done = true;
@@ -219,6 +227,7 @@ HWND CreateBox(const ModalBox& box) {
   state->textRect =
       RECT{textLeft, 14, clientW - 14, 14 + std::max<LONG>(tr.bottom, hasIcon ? 32 : 0)};
   state->font = font;
+  state->defId = static_cast<WORD>(buttons.front().id);
   if (box.kind == ModalKind::kInputBox) {
     state->edit =
         CreateWindowEx(WS_EX_CLIENTEDGE, WC_EDIT, WideToAnsi(box.preset),
@@ -236,7 +245,9 @@ HWND CreateBox(const ModalBox& box) {
     SendMessage(b, WM_SETFONT, HandleValue(font), 0);
   }
   ShowWindow(hwnd, SW_SHOW);
-  if (state->edit) SetFocus(state->edit);
+  SetFocus(state->edit ? state->edit : GetDlgItem(hwnd, state->defId));
+  // Typing replaces the proposed answer.
+  if (state->edit) SendMessage(state->edit, EM_SETSEL, 0, -1);
   return hwnd;
 }
 
@@ -271,7 +282,9 @@ class WindowedPresenter : public ModalPresenter {
       PaintAll();
       if (tObserver) tObserver(hwnd);
       MSG m;
+      // As a dialog: Enter presses the default button, Escape cancels, Tab moves on.
       while (!state->done && GetMessage(&m, nullptr, 0, 0) > 0) {
+        if (IsDialogMessage(hwnd, &m)) continue;
         TranslateMessage(&m);
         DispatchMessage(&m);
       }

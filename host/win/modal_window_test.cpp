@@ -7,6 +7,7 @@
 
 #include "host/win/modal_service.h"
 #include "host/win/window_testing.h"
+#include "platform/controls.h"
 #include "platform/modal.h"
 #include "platform/system.h"
 #include "platform/window.h"
@@ -101,6 +102,60 @@ TEST(ModalBoxText, AHugeTextIsLaidOutOnlyAsFarAsItShows) {
   // Far more text than fits still fills the screen's height, as the
   // 40,000 short lines do.
   EXPECT_GT(wordsHeight, screenH * 3 / 4);
+}
+
+// A box answered by a person at the keyboard: keys posted to the focused
+// control as they would arrive, handled as a dialog handles them.
+TEST(ModalBoxKeys, EnterPressesTheDefaultButtonAndEscapeCancelsWhereItCan) {
+  struct Case {
+    const char* name;
+    bool input;
+    UINT type;
+    std::vector<std::pair<UINT, WPARAM>> keys;  // posted in order to the focus
+    int button;
+    std::u16string text;
+  };
+  const auto chars = [](std::u16string_view text) {
+    std::vector<std::pair<UINT, WPARAM>> keys;
+    for (char16_t c : text) keys.push_back({WM_CHAR, c});
+    return keys;
+  };
+  auto typedThenEnter = chars(u"Ann");
+  typedThenEnter.push_back({WM_KEYDOWN, VK_RETURN});
+  auto typedThenEscape = chars(u"Ann");
+  typedThenEscape.push_back({WM_KEYDOWN, VK_ESCAPE});
+  const std::vector<Case> cases = {
+      {"name typed, Enter", true, 0, typedThenEnter, IDOK, u"Ann"},
+      {"name typed, Escape", true, 0, typedThenEscape, IDCANCEL, u"preset"},
+      {"OK box, Enter", false, MB_OK, {{WM_KEYDOWN, VK_RETURN}}, IDOK, u""},
+      {"OK box, Escape", false, MB_OK, {{WM_KEYDOWN, VK_ESCAPE}}, IDOK, u""},
+      {"OK/Cancel, Escape", false, MB_OKCANCEL, {{WM_KEYDOWN, VK_ESCAPE}}, IDCANCEL, u""},
+      {"Yes/No, Enter", false, MB_YESNO, {{WM_KEYDOWN, VK_RETURN}}, IDYES, u""},
+      {"Yes/No, Escape ignored, Tab, Enter",
+       false,
+       MB_YESNO,
+       {{WM_KEYDOWN, VK_ESCAPE}, {WM_KEYDOWN, VK_TAB}, {WM_KEYDOWN, VK_RETURN}},
+       IDNO,
+       u""},
+  };
+  host::win::InstallWindowedModalBoxes();
+  host::win::SetInteractive(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::win::SetModalBoxObserver([&](HWND box) {
+      for (const auto& [msg, key] : c.keys) PostMessage(GetFocus(), msg, key, 0);
+      // Ends a box the keys left open with an answer no case expects, so a
+      // fault fails rather than hangs.
+      PostMessage(box, WM_COMMAND, MAKEWPARAM(999, BN_CLICKED), 0);
+    });
+    if (c.input) {
+      EXPECT_EQ(InputBox(u"Name", u"Your name:", u"preset"), c.text);
+    } else {
+      EXPECT_EQ(MessageBox(nullptr, u"Go on?", u"Question", c.type), c.button);
+    }
+  }
+  host::win::SetModalBoxObserver(nullptr);
+  host::win::SetInteractive(false);
 }
 
 }  // namespace
