@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/browser/address_bar.h"
 #include "host/browser/fetch.h"
+#include "host/browser/find_dialog.h"
 #include "host/browser/page_view.h"
 #include "host/browser/transcript.h"
 #include "host/com/activation.h"
@@ -88,6 +90,8 @@ LRESULT OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (LOWORD(wParam) == kCmdRefresh) w->top()->Refresh();
         if (LOWORD(wParam) == kCmdStop) w->StopLoading();
         if (LOWORD(wParam) == kCmdBack) w->GoBack();
+        if (LOWORD(wParam) == kCmdForward) w->GoForward();
+        if (LOWORD(wParam) == kCmdHome) w->GoHome();
       } catch (const ComError&) {
         // A failed reload leaves the page as it was.
       }
@@ -272,6 +276,7 @@ void BrowserWindow::CreateWindows() {
     }
     LRESULT size = SendMessage(toolbar_, TB_GETBUTTONSIZE, 0, 0);
     toolbarHeight_ = std::max(toolbarHeight_, HIWORD(static_cast<std::uintptr_t>(size)) + 4);
+    address_ = std::make_unique<AddressBar>(this, toolbar_);
   }
   status_ = CreateWindowEx(0, "msctls_statusbar32", "Done", WS_CHILD | WS_VISIBLE, 0, 0, 100,
                            kStatusHeight, frame_, nullptr, nullptr, nullptr);
@@ -283,6 +288,7 @@ void BrowserWindow::CreateWindows() {
   HWND page = MakePageWindow(pageArea_, top_.Get(), r);
   top_->SetPageWindow(page);
   Layout();
+  UpdateChrome();
   ShowWindow(frame_, SW_SHOW);
   SetForegroundWindow(frame_);
 }
@@ -324,6 +330,7 @@ void BrowserWindow::Layout() {
   GetClientRect(frame_, &c);
   MoveWindow(toolbarOwner_, 0, 0, c.right, toolbarHeight_, TRUE);
   if (toolbar_) MoveWindow(toolbar_, 0, 0, c.right, toolbarHeight_, TRUE);
+  if (address_) address_->Place();
   MoveWindow(status_, 0, c.bottom - kStatusHeight, c.right, kStatusHeight, TRUE);
   int left = 0;
   int height = std::max<LONG>(1, c.bottom - kStatusHeight - toolbarHeight_);
@@ -352,6 +359,11 @@ LRESULT BrowserWindow::ToolbarProc(void* self, HWND h, UINT msg, WPARAM w, LPARA
   WNDPROC next = me->toolbarProc_;
   if (msg == WM_NCDESTROY) SetWindowProc(h, next);
   LRESULT r = CallWindowProc(next, h, msg, w, l);
+  // Buttons come and go (helper objects add theirs, the customise dialog moves them): the
+  // address bar keeps beside the last one.
+  if (me->address_ && (msg == TB_INSERTBUTTON || msg == TB_ADDBUTTONS || msg == TB_DELETEBUTTON ||
+                       msg == TB_CUSTOMIZE || msg == TB_HIDEBUTTON || msg == WM_SIZE))
+    me->address_->Place();
   if (msg != TB_ADDSTRING || r < 0) return r;
   std::vector<std::u16string> parts;
   if (w) {
@@ -591,6 +603,7 @@ void BrowserWindow::Close() {
   FireUnload(top_.Get());
   closed_ = true;
   queue_.clear();
+  find_.reset();
   CloseBar();
   ReleaseHelperObjects();
   top_->Walk([](WebBrowser* w) { w->events().Clear(); });
@@ -599,6 +612,7 @@ void BrowserWindow::Close() {
   barSite_->Detach();
   if (IsWindow(toolbarOwner_)) SetWindowLong(toolbarOwner_, GWL_USERDATA, 0);
   if (IsWindow(frame_)) DestroyWindow(frame_);
+  address_.reset();
   views_.clear();
   top_->SetDocument(nullptr, {}, {});
   // Only now: a library's code may still have run for the windows' destruction.

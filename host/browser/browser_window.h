@@ -14,6 +14,8 @@
 namespace host::browser {
 
 class PageView;
+class AddressBar;
+class FindDialog;
 class ShellBrowser;
 class BarSite;
 
@@ -22,6 +24,9 @@ struct BarClass {
   CLSID clsid;
   std::u16string title;  // the class key's default value
 };
+
+// The host's own start page, the home page unless the registry names another.
+inline constexpr const char* kStartPage = "about:home";
 
 // Browser windows of this process, in the order they were opened.
 class BrowserWindow;
@@ -51,6 +56,20 @@ class BrowserWindow {
   void StopLoading();
   // Goes back to the top page shown before the current one; false when there is none.
   bool GoBack();
+  // Goes on to the top page that was shown after the current one; false when there is none.
+  bool GoForward();
+  bool CanGoBack() const { return !history_.empty() && historyAt_ > 0; }
+  bool CanGoForward() const { return historyAt_ + 1 < history_.size(); }
+  // Shows the home page, HomePage().
+  void GoHome();
+  // The Main key's "Start Page", else the host's own start page.
+  static std::string HomePage();
+  // An address as typed into the address bar, made one the browser can load.
+  static std::string TypedAddress(const std::string& typed);
+  AddressBar* addressBar() const { return address_.get(); }
+  FindDialog* findDialog() const { return find_.get(); }
+  // Opens the find box over this window (or brings it forward) for the page with the focus.
+  void ShowFindDialog();
   // Closing: OnQuit, the documents' unload, helper objects detached and released.
   void RequestClose();
   void Close();
@@ -117,6 +136,8 @@ class BrowserWindow {
   HWND MakePageWindow(HWND parent, WebBrowser* b, const RECT& r);
   void LayoutFrames(WebBrowser* b);
   void DestroyFrameWindows(WebBrowser* b);
+  // Grays the buttons that cannot act now and shows the top page's address.
+  void UpdateChrome();
 
   ComPtr<WebBrowser> top_;
   ComPtr<ShellBrowser> shell_;
@@ -149,6 +170,8 @@ class BrowserWindow {
   WNDPROC toolbarStub_ = nullptr, toolbarProc_ = nullptr;
   std::vector<std::u16string> toolbarLabels_;
   HIMAGELIST images_ = nullptr, hotImages_ = nullptr;
+  std::unique_ptr<AddressBar> address_;
+  std::unique_ptr<FindDialog> find_;
 };
 
 }  // namespace host::browser

@@ -5,6 +5,7 @@
 
 #include "host/browser/browser_window.h"
 #include "host/browser/fetch.h"
+#include "host/browser/page_view.h"
 #include "host/browser/transcript.h"
 #include "host/page/dom.h"
 #include "host/page/style_sheet.h"
@@ -65,6 +66,19 @@ FetchResult FetchForDisplay(const std::string& url, const std::string& postData,
   if (url == "about:blank") {
     r.ok = true;
     r.finalUrl = url;
+    return r;
+  }
+  if (url == kStartPage) {
+    r.ok = true;
+    r.finalUrl = url;
+    r.contentType = "text/html; charset=utf-8";
+    r.bytes =
+        "<html><head><title>Start Page</title></head><body><h1>Margino Browser</h1>"
+        "<p>Type an address into the field beside the buttons and press Enter, or open a page "
+        "with <code>marginobrowser FILE</code>.</p><p>Back, Forward, Stop, Refresh and Home "
+        "work as their names say; Ctrl+F finds text in the page; Ctrl+L goes to the address "
+        "field.</p><p>The home page is the registry value \"Start Page\" of "
+        "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main.</p></body></html>";
     return r;
   }
   r = Fetch(url, postData, headers);
@@ -159,6 +173,7 @@ void BrowserWindow::RequestNavigate(WebBrowser* from, const std::string& url, LO
 
 void BrowserWindow::Drain() {
   navigating_ = true;
+  UpdateChrome();
   while (!queue_.empty() && !closed_) {
     Pending p = queue_.front();
     queue_.pop_front();
@@ -166,6 +181,7 @@ void BrowserWindow::Drain() {
     Run(p);
   }
   navigating_ = false;
+  UpdateChrome();
   if (closeRequested_ && !closed_) Close();
 }
 
@@ -259,6 +275,9 @@ bool BrowserWindow::LoadInto(WebBrowser* b, const std::string& url, const std::s
   b->SetDocument(doc, sub.frames, sub.embeddings);
   b->SetUrl(shown);
   if (HWND h = b->pageWindow()) FitToWindow(pg, h);
+  // An address with a fragment shows the place it names.
+  if (std::size_t hash = shown.find('#'); hash != std::string::npos)
+    if (PageView* v = ViewOf(b)) v->ShowFragment(Utf16(shown.substr(hash + 1)));
   if (b == top_.Get()) {
     std::u16string title = doc->get_title();
     SetWindowTextW(frame_, (title.empty() ? Utf16(shown) : title) + u" - Margino Browser");

@@ -42,6 +42,12 @@ void BarCommand(ScriptedSession& s, const Arguments& a);
 void CustomizeCommand(ScriptedSession& s, const Arguments& a);
 void DumpToolbarCommand(ScriptedSession& s, const Arguments& a);
 
+// view_commands.cpp: reading a page (forward, the wheel, the find box, what the view shows).
+void ForwardCommand(ScriptedSession& s, const Arguments& a);
+void WheelCommand(ScriptedSession& s, const Arguments& a);
+void FindClickCommand(ScriptedSession& s, const Arguments& a);
+void DumpViewCommand(ScriptedSession& s, const Arguments& a);
+
 // answer_commands.cpp: modal boxes and their answers.
 void AnswerCommand(ScriptedSession& s, const Arguments& a);
 void ExpectBoxCommand(ScriptedSession& s, const Arguments& a);

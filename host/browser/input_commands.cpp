@@ -33,6 +33,7 @@ BYTE NamedKey(const std::string& k) {
       {"enter", VK_RETURN}, {"return", VK_RETURN}, {"escape", VK_ESCAPE},  {"esc", VK_ESCAPE},
       {"tab", VK_TAB},      {"space", VK_SPACE},   {"backspace", VK_BACK}, {"delete", VK_DELETE},
       {"left", VK_LEFT},    {"right", VK_RIGHT},   {"up", VK_UP},          {"down", VK_DOWN},
+      {"pageup", VK_PRIOR}, {"pagedown", VK_NEXT}, {"home", VK_HOME},      {"end", VK_END},
   };
   for (const auto& [name, vk] : kKeys)
     if (k == name) return vk;
@@ -135,12 +136,14 @@ void KeyCommand(ScriptedSession& s, const Arguments& a) {
 void TypeCommand(ScriptedSession& s, const Arguments& a) {
   if (ProgramTargeted()) return ProgramTypeCommand(s, a);
   s.FocusPage();
-  host::win::TypeText(Utf16(a[1]));
+  // $SESSION and the others stand for their folders here too, for typing an address.
+  host::win::TypeText(Utf16(s.setup().Expand(a[1])));
 }
 
 void ClickCommand(ScriptedSession& s, const Arguments& a) {
   if (ProgramTargeted() && a.quoted(1)) return ProgramClickCommand(s, a);
   if (a.IsWord(1, "note")) return NoteClickCommand(s, a);
+  if (a.IsWord(1, "find")) return FindClickCommand(s, a);
   ClickPlan plan = PlanClick(s, a);
   if (!plan.right) return Click(s, plan);
   // A right click opens the context menu, which the `menu` lines after it work.

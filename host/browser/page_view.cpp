@@ -101,6 +101,7 @@ std::vector<PageView::Piece> PageView::Pieces() const {
   std::vector<Piece> r;
   auto* d = doc();
   if (!d) return r;
+  FitScrollBar();
   // The whole page in document coordinates: no scroll, a view as tall as the page.
   int sx = d->scrollX, sy = d->scrollY, vh = d->viewportHeight;
   d->scrollX = 0;
@@ -316,7 +317,9 @@ void PageView::Paint() {
   if (doc()) {
     GdiPainter painter(dc);
     try {
+      FitScrollBar();
       browser_->document()->page().Paint(painter);
+      PaintScrollBar(dc);
     } catch (...) {
       // A page that cannot be drawn stays blank.
     }
@@ -339,7 +342,8 @@ void PageView::ContextMenu(POINT client) {
     AppendMenu(menu, MF_STRING, kCmdPrint, "Print");
   } else {
     AppendMenu(menu, MF_STRING, kCmdBack, "Back");
-    AppendMenu(menu, MF_STRING | MF_GRAYED, kCmdForward, "Forward");
+    bool forward = window_ && window_->CanGoForward();
+    AppendMenu(menu, MF_STRING | (forward ? 0 : MF_GRAYED), kCmdForward, "Forward");
     AppendMenu(menu, MF_SEPARATOR, 0, "");
     AppendMenu(menu, MF_STRING, kCmdSelectAll, "Select All");
     AppendMenu(menu, MF_SEPARATOR, 0, "");
@@ -379,21 +383,40 @@ void PageView::Command(UINT id) {
     case kCmdBack:
       if (window_) window_->GoBack();
       break;
+    case kCmdForward:
+      if (window_) window_->GoForward();
+      break;
     default:
       break;  // the rest has no effect in this host
   }
 }
 
-void PageView::OnButtonDown(POINT pt, bool doubleClick) {
+void PageView::OnButtonDown(POINT pt, bool doubleClick, WPARAM keys) {
   SetFocus(hwnd_);
   auto* d = doc();
   if (!d) return;
-  anchor_ = PositionAt(pt);
+  pressedLink_ = {};
+  pressOnScrollBar_ = OnScrollBarDown(pt);
+  if (pressOnScrollBar_) return;
+  std::size_t pos = PositionAt(pt);
   if (doubleClick) {
+    anchor_ = pos;
     SelectWordAt(*d, anchor_);
     return;
   }
-  d->ClearSelection();
+  if (keys & MK_SHIFT) {
+    // Shift extends from where the selection was begun (or the last click) to the point
+    // clicked; a selection made otherwise (found, selected by a script) extends from its start.
+    if (d->selectionActive()) {
+      const auto& sel = d->selection();
+      if (anchor_ != sel.start && anchor_ != sel.end) anchor_ = sel.start;
+    }
+    if (pos != anchor_) d->SetSelection(std::min(pos, anchor_), std::max(pos, anchor_));
+  } else {
+    anchor_ = pos;
+    d->ClearSelection();
+    pressedLink_ = page::NodeRef(LinkAt(pt));
+  }
   dragging_ = true;
   SetCapture(hwnd_);
   InvalidateRect(hwnd_, nullptr, TRUE);
@@ -415,6 +438,7 @@ void PageView::SelectWordAt(page::DocumentObject& d, std::size_t pos) {
 void PageView::OnMouseMove(POINT pt, WPARAM keys) {
   auto* d = doc();
   if (!d) return;
+  if (thumbDragging_) return OnThumbDrag(pt);
   if (dragging_) {
     std::size_t pos = PositionAt(pt);
     // Back at the anchor, nothing is selected any more.
@@ -424,6 +448,7 @@ void PageView::OnMouseMove(POINT pt, WPARAM keys) {
       d->ClearSelection();
     InvalidateRect(hwnd_, nullptr, TRUE);
   }
+  ShowLinkStatus(LinkAt(pt));
   page::Node* n = TargetAt(pt);
   if (n == hover_.get()) return;
   if (hover_) {
@@ -448,11 +473,15 @@ void PageView::OnMouseMove(POINT pt, WPARAM keys) {
 }
 
 void PageView::OnButtonUp(POINT pt, WPARAM keys) {
+  if (std::exchange(thumbDragging_, false)) ReleaseCapture();
+  if (std::exchange(pressOnScrollBar_, false)) return;
   if (dragging_) {
     dragging_ = false;
     ReleaseCapture();
   }
   FireMouse(u"mouseup", pt, 1, keys);
+  // Last: following the link may replace this page and its window.
+  if (IsWindow(hwnd_)) ClickLink(pt);
 }
 
 void PageView::OnChar(WPARAM code) {
@@ -486,8 +515,12 @@ LRESULT PageView::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 1;
       case WM_LBUTTONDOWN:
       case WM_LBUTTONDBLCLK:
-        OnButtonDown(pt, msg == WM_LBUTTONDBLCLK);
+        OnButtonDown(pt, msg == WM_LBUTTONDBLCLK, wParam);
         return 0;
+      case WM_KEYDOWN:
+      case WM_SYSKEYDOWN:
+        if (OnKeyDown(wParam, msg == WM_SYSKEYDOWN)) return 0;
+        break;
       case WM_MOUSEMOVE:
         OnMouseMove(pt, wParam);
         return 0;
@@ -505,7 +538,8 @@ LRESULT PageView::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         OnChar(wParam);
         return 0;
       case WM_MOUSEWHEEL:
-        ScrollBy(-static_cast<short>(HIWORD(wParam)) / 120 * 48);
+        // Three lines a notch of 120; finer wheels scroll in proportion.
+        ScrollBy(-static_cast<short>(HIWORD(wParam)) * 3 * LineHeight() / 120);
         return 0;
       case WM_COMMAND: {
         // A command of the context menu belongs to the page it was opened on.

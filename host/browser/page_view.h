@@ -40,11 +40,28 @@ class PageView {
   std::size_t PositionAt(POINT client);
   // Scrolls by pixels (positive: down) and fires the window's scroll event.
   void ScrollBy(int dy);
+  // Scrolls so that the text between two positions is in view.
+  void Reveal(std::size_t start, std::size_t end);
+  // The height of a line of the page's normal text: the wheel scrolls three a notch, the arrow
+  // keys and the scroll bar's arrows one.
+  static int LineHeight();
+  // The vertical scroll bar's parts in client coordinates; shown only while the page is taller
+  // than its window.
+  struct ScrollBarParts {
+    bool shown = false;
+    RECT up{}, down{}, track{}, thumb{};
+  };
+  ScrollBarParts ScrollBar() const;
+  // Scrolls the element a fragment names (its id, or an A element's name) to the top; false
+  // when the page has none of that name.
+  bool ShowFragment(const std::u16string& fragment);
+  // The link (an A element with an address) under a client point, or null.
+  page::Node* LinkAt(POINT client);
 
  private:
   static LRESULT Dispatch(void* self, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  void OnButtonDown(POINT client, bool doubleClick);
+  void OnButtonDown(POINT client, bool doubleClick, WPARAM keys);
   void SelectWordAt(page::DocumentObject& d, std::size_t pos);
   void OnMouseMove(POINT client, WPARAM keys);
   void OnButtonUp(POINT client, WPARAM keys);
@@ -69,6 +86,17 @@ class PageView {
   page::Node* TargetAt(POINT client);
   void ContextMenu(POINT client);
   void Command(UINT id);
+  // Scrolling: keys, the scroll bar, its room beside the page.
+  bool OnKeyDown(WPARAM vk, bool alt);
+  void ScrollTo(int y);
+  // Narrows the page's view by the scroll bar's width while the bar is shown.
+  void FitScrollBar() const;
+  void PaintScrollBar(HDC dc);
+  bool OnScrollBarDown(POINT client);
+  void OnThumbDrag(POINT client);
+  // Links: the status bar while the pointer is over one, following one clicked.
+  void ShowLinkStatus(page::Node* link);
+  void ClickLink(POINT client);
 
   BrowserWindow* window_;
   ComPtr<WebBrowser> browser_;
@@ -78,6 +106,13 @@ class PageView {
   bool dragging_ = false;
   std::size_t anchor_ = 0;
   page::NodeRef hover_;
+  // The link pressed on, followed when the button comes up over it with nothing selected.
+  page::NodeRef pressedLink_;
+  page::NodeRef statusLink_;
+  std::u16string statusBefore_;
+  bool thumbDragging_ = false;
+  bool pressOnScrollBar_ = false;
+  int thumbGrab_ = 0;
 };
 
 }  // namespace host::browser

@@ -32,6 +32,7 @@ constexpr CommandSpec kDumps[] = {
     {"dir", "FOLDER", 2, DumpDirCommand},     {"file", "PATH", 2, DumpFileCommand},
     {"reg", "KEY", 2, DumpRegCommand},        {"windows", "", 1, DumpWindowsCommand},
     {"toolbar", "", 1, DumpToolbarCommand},   {"mail", "PATH", 2, DumpMailCommand},
+    {"view", "[in URL]", 1, DumpViewCommand},
 };
 constexpr WordTable kDump{kDumps, "unknown dump {}"};
 
@@ -42,17 +43,19 @@ constexpr CommandSpec kCommands[] = {
     {"open", "URL", 1, OpenCommand},
     {"navigate", "URL", 1, NavigateCommand},
     {"back", "", 0, BackCommand},
+    {"forward", "", 0, ForwardCommand},
     {"reload", "", 0, ReloadCommand},
     {"close", "", 0, CloseCommand},
     {"window", "N|\"TITLE\" (a window of the program `run` started)", 1, WindowCommand},
     {"select", "\"TEXT\" [nth N] [in URL]", 1, SelectCommand},
     {"scroll", "PIXELS [in URL]", 1, ScrollCommand},
+    {"wheel", "NOTCHES [in URL] (positive: up the page)", 1, WheelCommand},
     // Input.
     {"key", "CHORD...", 1, KeyCommand},
     {"type", "\"TEXT\"", 1, TypeCommand},
     {"click",
      "\"TEXT\"|X Y [right] [double] [alt] [ctrl] [shift] [nth N] [in URL], or note PART [double] "
-     "[nth N]",
+     "[nth N], or find \"CAPTION\"",
      0, ClickCommand},
     {"move", "\"TEXT\"|X Y [in URL]", 1, MoveCommand},
     {"drag",
