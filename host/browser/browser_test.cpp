@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "host/browser/bar_frame.h"
 #include "host/browser/browser_window.h"
 #include "host/browser/fetch.h"
 #include "host/browser/page_view.h"
@@ -672,6 +673,47 @@ TEST(ExplorerBars, ShowBrowserBarSizesTheBarFromBarSize) {
   } catch (const ComError& e) {
     EXPECT_EQ(e.Code(), E_INVALIDARG);
   }
+  w.Close();
+  EXPECT_EQ(host::com::RegisterServer(BROWSER_TEST_HELPER, true), S_OK);
+  host::com::FreeUnusedLibraries();
+}
+
+// The bar's frame, as the platform draws it: the band's title in a caption
+// strip, the band's window below it, and a close button that closes the bar
+// when it is let go over it.
+TEST(ExplorerBars, TheCaptionStripShowsTheTitleAndItsButtonClosesTheBar) {
+  support::testing::ScopedPrefix prefix;
+  ASSERT_EQ(host::com::RegisterServer(BROWSER_TEST_HELPER, false), S_OK);
+  const std::u16string band = u"{5A1C0B7E-2D43-4E6F-9A81-3C5D7E9F1B22}";
+  host::browser::BrowserWindow w;
+  w.top()->ShowBrowserBar(VARIANT::FromString(band), VARIANT::FromBool(true), VARIANT());
+  ASSERT_TRUE(w.barShown());
+  EXPECT_EQ(GetWindowText(w.barArea()), "Test Bar");
+  HWND bandWindow = GetWindow(w.barArea(), GW_CHILD);
+  ASSERT_TRUE(bandWindow);
+  EXPECT_EQ(GetWindowText(bandWindow), "Test Bar");
+  RECT area, inside;
+  GetWindowRect(w.barArea(), &area);
+  GetWindowRect(bandWindow, &inside);
+  EXPECT_EQ(inside.top - area.top, host::browser::kBarCaptionHeight);
+  EXPECT_EQ(inside.bottom, area.bottom);
+  EXPECT_EQ(inside.right - inside.left, area.right - area.left);
+
+  const RECT box = host::browser::BarCloseBox(area.right - area.left);
+  const LPARAM onBox = MAKELPARAM(box.left + 3, box.top + 3);
+  const LPARAM beside = MAKELPARAM(box.left - 10, box.top + 3);
+  // Let go beside the button: nothing happens.
+  SendMessage(w.barArea(), WM_LBUTTONDOWN, MK_LBUTTON, onBox);
+  SendMessage(w.barArea(), WM_LBUTTONUP, 0, beside);
+  EXPECT_TRUE(w.barShown());
+  // A press beside it and a release over it: nothing either.
+  SendMessage(w.barArea(), WM_LBUTTONDOWN, MK_LBUTTON, beside);
+  SendMessage(w.barArea(), WM_LBUTTONUP, 0, onBox);
+  EXPECT_TRUE(w.barShown());
+  SendMessage(w.barArea(), WM_LBUTTONDOWN, MK_LBUTTON, onBox);
+  SendMessage(w.barArea(), WM_LBUTTONUP, 0, onBox);
+  EXPECT_FALSE(w.barShown());
+  EXPECT_FALSE(IsWindowVisible(w.barArea()));
   w.Close();
   EXPECT_EQ(host::com::RegisterServer(BROWSER_TEST_HELPER, true), S_OK);
   host::com::FreeUnusedLibraries();

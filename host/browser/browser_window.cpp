@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "host/browser/address_bar.h"
+#include "host/browser/bar_frame.h"
 #include "host/browser/fetch.h"
 #include "host/browser/find_dialog.h"
 #include "host/browser/page_view.h"
@@ -117,9 +118,8 @@ void EnsureClasses() {
   wc.lpfnWndProc = WndProcFromFunction(&StatusProc);
   wc.lpszClassName = "msctls_statusbar32";
   RegisterClass(&wc);
+  RegisterBarFrameClass();
   wc.lpfnWndProc = WndProcFromFunction(&PlainProc);
-  wc.lpszClassName = "BaseBar";
-  RegisterClass(&wc);
   wc.lpszClassName = "Shell DocObject View";
   RegisterClass(&wc);
   WNDCLASS page;
@@ -338,6 +338,11 @@ void BrowserWindow::Layout() {
     left = barWidth_;
     MoveWindow(barArea_, 0, toolbarHeight_, barWidth_, height, TRUE);
     ShowWindow(barArea_, SW_SHOW);
+    HWND bandWindow = nullptr;
+    if (band_ && SUCCEEDED(band_->GetWindow(&bandWindow)) && IsWindow(bandWindow)) {
+      const RECT r = BandRect(barWidth_, height);
+      MoveWindow(bandWindow, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    }
   } else {
     ShowWindow(barArea_, SW_HIDE);
   }
@@ -538,6 +543,7 @@ HRESULT BrowserWindow::ShowBar(const CLSID& clsid, bool show) {
     info.dwMask = DBIM_MINSIZE | DBIM_MAXSIZE | DBIM_INTEGRAL | DBIM_ACTUAL | DBIM_TITLE |
                   DBIM_MODEFLAGS | DBIM_BKCOLOR;
     band->GetBandInfo(0, DBIF_VIEWMODE_VERTICAL, &info);
+    SetWindowTextW(barArea_, std::u16string(info.wszTitle));
     band_ = band;
     bandClsid_ = clsid;
   }
