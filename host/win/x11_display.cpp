@@ -6,8 +6,10 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -32,6 +34,16 @@ constexpr DWORD kExNoActivate = 0x08000000;  // WS_EX_NOACTIVATE
 // Xlib reports a window gone between our request and the server's answer as
 // an error; the next synchronisation puts things right, so it is not fatal.
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// Xlib's own handler of a broken connection ends the process, and the pages' annotations with
+// it. Ours returns, and the display's exit handler notes the loss for the loop to act on.
+int NoteIOError(Display*) {
+#ifndef MARGINO_X11_IO_ERROR_EXIT
+  // An Xlib without exit handlers ends the process when this returns.
+  std::fprintf(stderr, "marginobrowser: the display went away; annotations not saved\n");
+#endif
+  return 0;
+}
 
 bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -64,15 +76,21 @@ class X11Display::Impl final : public InputSource {
   }
 
   ~Impl() override {
-    {
-      Lock lock(D().mutex);
-      if (queue_->source == this) queue_->source = nullptr;
-    }
-    for (auto& [h, s] : shown_) Forget(s);
+    Detach();
+    if (lost_)
+      DropImages();
+    else
+      for (auto& [h, s] : shown_) Forget(s);
     shown_.clear();
     XCloseDisplay(dpy_);
     close(wakeFd_);
   }
+
+  // The display's exit handler: called from inside the Xlib call that found the connection
+  // broken. Xlib then marks the display dead and returns from that call.
+  static void Gone(Display*, void* self) { static_cast<Impl*>(self)->lost_ = true; }
+  bool lost() const { return lost_; }
+  void OnLost(std::function<void()> then) { onLost_ = std::move(then); }
 
   void Wake() override {
     std::uint64_t one = 1;
@@ -80,9 +98,15 @@ class X11Display::Impl final : public InputSource {
   }
 
   void WaitForInput(std::optional<std::chrono::milliseconds> timeout) override {
+    if (!lost_) Wait(timeout);
+    if (lost_) Lose();
+  }
+
+ private:
+  void Wait(std::optional<std::chrono::milliseconds> timeout) {
     Present();
     XFlush(dpy_);
-    if (XPending(dpy_) == 0) {
+    if (!lost_ && XPending(dpy_) == 0) {
       pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
       int ms = timeout ? static_cast<int>(std::min<long long>(timeout->count(), 1 << 30)) : -1;
       poll(fds, 2, ms);
@@ -91,14 +115,32 @@ class X11Display::Impl final : public InputSource {
         [[maybe_unused]] auto r = read(wakeFd_, &n, sizeof n);
       }
     }
-    while (XPending(dpy_) > 0) {
+    while (!lost_ && XPending(dpy_) > 0) {
       XEvent e;
       XNextEvent(dpy_, &e);
       Handle(e);
     }
   }
 
- private:
+  void Detach() {
+    Lock lock(D().mutex);
+    if (queue_->source == this) queue_->source = nullptr;
+  }
+  void DropImages() {
+    for (auto& [h, s] : shown_)
+      if (s.image) cairo_surface_destroy(s.image);
+    shown_.clear();
+  }
+  // Once the connection is gone: its windows went with the server, so nothing is sent; the
+  // loop waits on its queue alone and whoever asked is told.
+  void Lose() {
+    if (told_) return;
+    told_ = true;
+    DropImages();
+    Detach();
+    if (onLost_) onLost_();
+  }
+
   // One top-level window shown on the display.
   struct Shown {
     ::Window xid = 0;
@@ -380,6 +422,8 @@ class X11Display::Impl final : public InputSource {
   Atom wmProtocols_ = 0, wmDelete_ = 0, netWmName_ = 0, utf8_ = 0, motifHints_ = 0;
   std::map<HWND, Shown> shown_;
   HWND focused_ = nullptr;
+  bool lost_ = false, told_ = false;
+  std::function<void()> onLost_;
 };
 
 std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
@@ -408,8 +452,12 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
     return nullptr;
   }
   XSetErrorHandler(&IgnoreXError);
+  XSetIOErrorHandler(&NoteIOError);
   auto queue = CurrentQueue();
   auto impl = std::make_unique<Impl>(dpy, wake, queue);
+#ifdef MARGINO_X11_IO_ERROR_EXIT
+  XSetIOErrorExitHandler(dpy, &Impl::Gone, impl.get());
+#endif
   {
     Lock lock(D().mutex);
     queue->source = impl.get();
@@ -419,5 +467,7 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
 
 X11Display::X11Display(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 X11Display::~X11Display() = default;
+bool X11Display::lost() const { return impl_->lost(); }
+void X11Display::OnLost(std::function<void()> then) { impl_->OnLost(std::move(then)); }
 
 }  // namespace host::win
