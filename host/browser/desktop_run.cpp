@@ -11,6 +11,7 @@
 #include "host/win/window_system.h"
 #include "host/win/window_testing.h"
 #include "host/win/x11_display.h"
+#include "host/win/x11_menu_tracking.h"
 #include "platform/text.h"
 
 namespace host::browser {
@@ -62,6 +63,7 @@ int ShowOnDisplay(const std::string& url) {
   // Boxes wait for the person's answer instead of closing with their default.
   host::win::SetInteractive(true);
   host::win::InstallWindowedModalBoxes();
+  host::win::SetMenuDriver(&host::win::TrackMenuWithInput);
   std::string address = url;
   if (address.find("://") == std::string::npos && address.rfind("about:", 0) != 0)
     address = NormalizeAddress(std::filesystem::absolute(address).lexically_normal().string());

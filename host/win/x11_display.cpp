@@ -147,7 +147,8 @@ class X11Display::Impl final : public InputSource {
     bool decorated =
         false;  // the window manager draws its caption: the X window is the client area
     bool viewable = false;
-    RECT area{};  // the part of the screen the X window covers, as last told to or by X
+    bool popup = false;  // override-redirect: kept above the managed windows
+    RECT area{};         // the part of the screen the X window covers, as last told to or by X
     std::u16string title;
     cairo_surface_t* image = nullptr;  // what it shows, area-sized
   };
@@ -193,6 +194,7 @@ class X11Display::Impl final : public InputSource {
                           std::max<LONG>(1, a.bottom - a.top), 0, CopyFromParent, InputOutput,
                           visual_, CWOverrideRedirect | CWBackPixmap | CWEventMask, &attrs);
     s.decorated = Decorated(w);
+    s.popup = attrs.override_redirect;
     s.area = a;
     XSetWMProtocols(dpy_, s.xid, &wmDelete_, 1);
     XSizeHints hints{};
@@ -323,6 +325,9 @@ class X11Display::Impl final : public InputSource {
         XRaiseWindow(dpy_, it->second.xid);
         XSetInputFocus(dpy_, it->second.xid, RevertToParent, CurrentTime);
         focused_ = fg;
+        // An open menu stays above the window that took the focus.
+        for (auto& [h, s] : shown_)
+          if (s.popup) XRaiseWindow(dpy_, s.xid);
       }
     }
   }
@@ -355,14 +360,7 @@ class X11Display::Impl final : public InputSource {
     char buf[8] = {};
     KeySym typedSym = 0;
     int n = XLookupString(&k, buf, sizeof buf, &typedSym, nullptr);
-    char32_t typed = 0;
-    if (typedSym >= 0x20 && typedSym <= 0xFF)
-      typed = static_cast<char32_t>(typedSym);  // Latin-1 key symbols are their code points
-    else if ((typedSym & 0xFF000000) == 0x01000000)
-      typed = static_cast<char32_t>(typedSym & 0xFFFFFF);
-    else if (n == 1 && static_cast<unsigned char>(buf[0]) >= 0x20)
-      typed = static_cast<unsigned char>(buf[0]);
-    FeedKey(XLookupKeysym(&k, 0), typed, down, k.state);
+    FeedKey(XLookupKeysym(&k, 0), TypedCharacter(typedSym, buf, n), down, k.state);
   }
 
   void Handle(XEvent& e) {
@@ -375,7 +373,8 @@ class X11Display::Impl final : public InputSource {
         break;
       case MapNotify:
         s.viewable = true;
-        focused_ = nullptr;  // the next presentation gives the foreground window the focus
+        // The next presentation gives the foreground window the focus; a popup takes none.
+        if (!s.popup) focused_ = nullptr;
         break;
       case UnmapNotify:
         s.viewable = false;

@@ -2,7 +2,12 @@
 //   x11_probe grab WINDOW|root PNG              the window's pixels as the X server has them
 //   x11_probe close WINDOW                      the window manager's close request
 //   (WM_DELETE_WINDOW) x11_probe count PNG RRGGBB                  how many pixels have this colour
+//   x11_probe pixel PNG X Y                     one pixel's colour
 //   x11_probe compare A.png B.png X Y W H       differing pixels of a region (exit 1 when any)
+//   x11_probe popups                            shown override-redirect windows: ID X Y W H a line
+//   x11_probe wm W H                            a window manager that gives every window it
+//                                               manages W x H and refuses any other size;
+//                                               says "ready" once it manages the screen
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cairo.h>
@@ -123,6 +128,57 @@ int Compare(char** a) {
   return differing == 0 && outside == 0 ? 0 : 1;
 }
 
+// Popups are shown without the window manager: menus and tooltips.
+int Popups() {
+  Display* d = Connect();
+  Window root, parent, *children = nullptr;
+  unsigned int n = 0;
+  XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
+  for (unsigned int i = 0; i < n; ++i) {
+    XWindowAttributes at;
+    if (XGetWindowAttributes(d, children[i], &at) && at.override_redirect &&
+        at.map_state == IsViewable)
+      std::printf("0x%lx %d %d %d %d\n", children[i], at.x, at.y, at.width, at.height);
+  }
+  if (children) XFree(children);
+  XCloseDisplay(d);
+  return 0;
+}
+
+// What a tiling window manager does: the size is its own, whatever the window asks.
+int FixedSizeManager(int width, int height) {
+  Display* d = Connect();
+  Window root = DefaultRootWindow(d);
+  XSelectInput(d, root, SubstructureRedirectMask | SubstructureNotifyMask);
+  XSync(d, False);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  for (;;) {
+    XEvent e;
+    XNextEvent(d, &e);
+    if (e.type == MapRequest) {
+      XResizeWindow(d, e.xmaprequest.window, width, height);
+      XMapWindow(d, e.xmaprequest.window);
+    } else if (e.type == ConfigureRequest) {
+      const XConfigureRequestEvent& r = e.xconfigurerequest;
+      XWindowChanges c{};
+      c.x = r.x, c.y = r.y, c.width = width, c.height = height;
+      XConfigureWindow(d, r.window, (r.value_mask & (CWX | CWY)) | CWWidth | CWHeight, &c);
+      // A request refused is answered with the window's geometry as it stays.
+      XWindowAttributes at;
+      if (XGetWindowAttributes(d, r.window, &at)) {
+        XEvent n{};
+        n.xconfigure.type = ConfigureNotify;
+        n.xconfigure.event = n.xconfigure.window = r.window;
+        n.xconfigure.x = at.x, n.xconfigure.y = at.y;
+        n.xconfigure.width = at.width, n.xconfigure.height = at.height;
+        XSendEvent(d, r.window, False, StructureNotifyMask, &n);
+      }
+    }
+    XFlush(d);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,6 +188,8 @@ int main(int argc, char** argv) {
   if (cmd == "count" && argc == 4) return Count(argv[2], argv[3]);
   if (cmd == "pixel" && argc == 5) return PixelAt(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   if (cmd == "compare" && argc == 8) return Compare(argv + 2);
-  std::fprintf(stderr, "usage: x11_probe grab|close|count|pixel|compare ...\n");
+  if (cmd == "popups" && argc == 2) return Popups();
+  if (cmd == "wm" && argc == 4) return FixedSizeManager(std::atoi(argv[2]), std::atoi(argv[3]));
+  std::fprintf(stderr, "usage: x11_probe grab|close|count|pixel|compare|popups|wm ...\n");
   return 2;
 }
