@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "host/text/utf.h"
 #include "host/win/painting.h"
 #include "host/win/window_system.h"
+#include "host/win/x11_clipboard.h"
 #include "host/win/x11_input.h"
 #include "platform/text.h"
 
@@ -73,10 +75,13 @@ class X11Display::Impl final : public InputSource {
     XInternAtoms(dpy_, const_cast<char**>(names), 5, False, atoms);
     wmProtocols_ = atoms[0], wmDelete_ = atoms[1], netWmName_ = atoms[2], utf8_ = atoms[3],
     motifHints_ = atoms[4];
+    clipboard_ = std::make_unique<X11Clipboard>(
+        dpy_, [this](XEvent& e) { deferred_.push_back(e); }, [this] { return lost_; });
   }
 
   ~Impl() override {
     Detach();
+    clipboard_.reset();
     if (lost_)
       DropImages();
     else
@@ -106,7 +111,7 @@ class X11Display::Impl final : public InputSource {
   void Wait(std::optional<std::chrono::milliseconds> timeout) {
     Present();
     XFlush(dpy_);
-    if (!lost_ && XPending(dpy_) == 0) {
+    if (!lost_ && deferred_.empty() && XPending(dpy_) == 0) {
       pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
       int ms = timeout ? static_cast<int>(std::min<long long>(timeout->count(), 1 << 30)) : -1;
       poll(fds, 2, ms);
@@ -114,6 +119,12 @@ class X11Display::Impl final : public InputSource {
         std::uint64_t n;
         [[maybe_unused]] auto r = read(wakeFd_, &n, sizeof n);
       }
+    }
+    // Events taken while a paste waited for another program come first.
+    while (!lost_ && !deferred_.empty()) {
+      XEvent e = deferred_.front();
+      deferred_.pop_front();
+      Handle(e);
     }
     while (!lost_ && XPending(dpy_) > 0) {
       XEvent e;
@@ -364,6 +375,12 @@ class X11Display::Impl final : public InputSource {
   }
 
   void Handle(XEvent& e) {
+    if (clipboard_->Handle(e)) return;
+    if (e.type == MappingNotify) {
+      // Another keyboard layout, or keys bound anew: the key symbols are looked up afresh.
+      XRefreshKeyboardMapping(&e.xmapping);
+      return;
+    }
     HWND h = HostOf(e.xany.window);
     if (!h) return;
     Shown& s = shown_[h];
@@ -422,6 +439,8 @@ class X11Display::Impl final : public InputSource {
   std::map<HWND, Shown> shown_;
   HWND focused_ = nullptr;
   bool lost_ = false, told_ = false;
+  std::unique_ptr<X11Clipboard> clipboard_;
+  std::deque<XEvent> deferred_;
   std::function<void()> onLost_;
 };
 
