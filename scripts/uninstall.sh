@@ -30,6 +30,6 @@ folders=$(cat "$record/created_folders.txt" 2>/dev/null || true)
 rm -f -- "$manifest" "$record/created_folders.txt"
 # Deepest first; a folder that holds something of another program stays.
 printf '%s\n' "$folders" | sort -r | while read -r d; do
-  [ -n "$d" ] && rmdir -- "$d" 2>/dev/null || true
+  if [ -n "$d" ]; then rmdir -- "$d" 2>/dev/null || true; fi
 done
 echo "uninstalled from $prefix"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154  # $work and $probe are the sourcing script's
 # Shared by the desktop tests: a private Xvfb, waiting for windows and programs, failing.
 # Sourced after `set -euo pipefail`; the caller sets $work.
 

@@ -40,7 +40,7 @@ targets=$(xclip -o -selection clipboard -t TARGETS)
 for t in TARGETS UTF8_STRING STRING; do
   grep -qx "$t" <<<"$targets" || fail "target $t not offered: $targets"
 done
-echo "copied: xclip reads it, offered as $(echo $targets)"
+echo "copied: xclip reads it, offered as" $targets
 
 # Another program takes the clipboard over; the paste asks it. Copied back, the text is
 # offered as UTF-8 and as Latin-1.
