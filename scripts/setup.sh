@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libgumbo-dev libcairo2-dev libpango1.0-dev libcurl4-openssl-dev libgmime-3.0-dev
   libx11-dev xdg-utils fonts-liberation2 fonts-dejavu-core
-  xvfb xdotool
+  xvfb xdotool xclip x11-apps
   "$@"
 )
 

@@ -2,10 +2,15 @@
 #include "host/browser/fetch.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <sstream>
 #include <vector>
@@ -125,6 +130,39 @@ std::string FragmentOf(const std::string& url) {
   return hash == std::string::npos ? std::string() : url.substr(hash);
 }
 
+// A page is at most this large, from disk as over the network.
+constexpr std::int64_t kMaxPageBytes = std::int64_t{64} << 20;
+
+// Only a regular file is a page: a pipe or a device (a FIFO nobody writes to, /dev/zero)
+// would hold the browser for ever, a folder reads as nothing.
+FetchResult& ReadPageFile(const std::string& path, FetchResult& r) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    r.error = "cannot open " + path + ": " + std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return r;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    r.error = "cannot open " + path + ": " + (S_ISDIR(st.st_mode) ? "a folder" : "not a file");
+  } else if (st.st_size > kMaxPageBytes) {
+    r.error = "cannot open " + path + ": larger than a page can be";
+  } else {
+    r.bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < r.bytes.size()) {
+      ssize_t n = read(fd, r.bytes.data() + got, r.bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    r.bytes.resize(got);  // a file that shrank while read shows what was there
+    r.ok = true;
+  }
+  close(fd);
+  return r;
+}
+
 size_t Collect(char* data, size_t size, size_t n, void* user) {
   static_cast<std::string*>(user)->append(data, size * n);
   return size * n;
@@ -155,11 +193,14 @@ FetchResult FetchHttp(const std::string& url, const std::string& postData,
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &r.bytes);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
+  // A server that accepts and then says nothing is given up after a while, not waited on.
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 30L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/4.0 (compatible; marginobrowser)");
   curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
   // A page larger than this is not a page we can show.
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(64) << 20);
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxPageBytes));
   if (!postData.empty()) {
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, postData.data());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postData.size()));
@@ -258,16 +299,7 @@ FetchResult Fetch(const std::string& url, const std::string& postData, const std
     r.error = "cannot open " + url + ": unsupported address";
     return r;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    r.error = "cannot open " + path;
-    return r;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  r.bytes = ss.str();
-  r.ok = true;
-  return r;
+  return ReadPageFile(path, r);
 }
 
 }  // namespace host::browser

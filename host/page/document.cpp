@@ -10,6 +10,7 @@
 #include "host/page/html_parser.h"
 #include "host/page/html_tags.h"
 #include "host/page/serializer.h"
+#include "platform/window.h"
 
 namespace host::page {
 
@@ -78,6 +79,7 @@ void Document::Mutated() {
   // until the new text is known.
   if (text_ && textVersion_ == version_ && !rangesText_) rangesText_ = text_->text();
   ++version_;
+  if (window_) InvalidateRect(window_, nullptr, FALSE);
 }
 
 // Positions before the changed stretch stay, positions after it shift by the

@@ -12,6 +12,7 @@
 #include "host/page/serializer.h"
 #include "host/page/style_sheet.h"
 #include "host/page/text_model.h"
+#include "platform/types.h"
 
 namespace host::page {
 
@@ -70,6 +71,9 @@ class Document {
   void SetOuterHtml(Node* e, std::u16string_view html);
   // Any change that does not go through the calls above.
   void Mutated();
+  // The window that shows the page: every change asks it to repaint, so that a change made
+  // without an input event to follow it (a mark made after a box was answered) is seen.
+  void ShowIn(HWND window) { window_ = window; }
 
   const PasteStats& pasteStats() const { return pasteStats_; }
 
@@ -103,6 +107,7 @@ class Document {
   std::u16string url_;
   std::u16string charset_;
   std::uint64_t version_ = 1;
+  HWND window_ = nullptr;
   std::uint64_t styleVersion_ = 1;
   std::optional<TextModel> text_;
   std::uint64_t textVersion_ = 0;

@@ -25,7 +25,10 @@ class Page {
 
   void SetViewport(int width, int height);
   void SetScreenOrigin(LONG left, LONG top);
-  void SetWindow(HWND hwnd) { doc_->hwnd = hwnd; }
+  void SetWindow(HWND hwnd) {
+    doc_->hwnd = hwnd;
+    doc_->doc().ShowIn(hwnd);
+  }
   // Fires to the document's handlers; "scroll" and "unload" go to the window's.
   void FireEvent(const EventInit& init) const;
   // Selects body text between two positions of the text model.

@@ -1,5 +1,6 @@
 // The EDIT control, single and multi-line.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <utility>
 
 #include "host/win/controls_internal.h"
+#include "host/win/desktop_clipboard.h"
 #include "host/win/window_system.h"
 #include "platform/controls.h"
 #include "platform/text.h"
@@ -43,6 +45,8 @@ Clipboard& TheClipboard() {
   static auto* c = new Clipboard;
   return *c;
 }
+
+std::atomic<DesktopClipboard*> gDesktopClipboard{nullptr};
 
 ControlTable<Edit>& Edits() {
   static auto* t = new ControlTable<Edit>;
@@ -419,9 +423,11 @@ class EditWindow {
   }
   LRESULT Copy(WPARAM, LPARAM) {
     if (e_.anchor == e_.caret) return 0;
+    std::u16string text = Selected();
+    if (DesktopClipboard* desktop = gDesktopClipboard.load()) desktop->Own(text);
     Clipboard& c = TheClipboard();
     std::lock_guard lock(c.mutex);
-    c.text = Selected();
+    c.text = std::move(text);
     return 0;
   }
   LRESULT Cut(WPARAM w, LPARAM l) {
@@ -433,7 +439,11 @@ class EditWindow {
   LRESULT Paste(WPARAM, LPARAM) {
     if (ReadOnly()) return 0;
     std::u16string text;
-    {
+    std::optional<std::u16string> shared;
+    if (DesktopClipboard* desktop = gDesktopClipboard.load()) shared = desktop->Text();
+    if (shared) {
+      text = std::move(*shared);
+    } else {
       Clipboard& c = TheClipboard();
       std::lock_guard lock(c.mutex);
       text = c.text;
@@ -567,6 +577,10 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 void RegisterEditClass() {
   RegisterSystemClass(WC_EDIT, CS_DBLCLKS | CS_PARENTDC, &EditProc, nullptr,
                       LoadCursor(nullptr, IDC_IBEAM));
+}
+
+DesktopClipboard* SetDesktopClipboard(DesktopClipboard* clipboard) {
+  return gDesktopClipboard.exchange(clipboard);
 }
 
 }  // namespace host::win

@@ -158,6 +158,22 @@ POINT SubmenuCorner(HWND menuWindow, int position) {
   return POINT{window.right - 2, window.top + line.top};
 }
 
+int MenuLineAt(HWND menuWindow, POINT screen) {
+  auto p = Pictures().Find(menuWindow);
+  RECT window{};
+  if (!p || !GetWindowRect(menuWindow, &window) || screen.x < window.left ||
+      screen.x >= window.right || screen.y < window.top || screen.y >= window.bottom)
+    return kOutsideMenu;
+  POINT client = screen;
+  ScreenToClient(menuWindow, &client);
+  for (int i = 0; i < static_cast<int>(p->lines.size()); ++i) {
+    const RECT r = LineRect(menuWindow, *p, i);
+    if (client.x >= r.left && client.x < r.right && client.y >= r.top && client.y < r.bottom)
+      return p->lines[static_cast<std::size_t>(i)].separator ? kOnNoLine : i;
+  }
+  return kOnNoLine;
+}
+
 void RegisterMenuWindowClass() {
   RegisterSystemClass(kMenuClass, CS_SAVEBITS, &MenuWindowProc, nullptr,
                       LoadCursor(nullptr, IDC_ARROW));

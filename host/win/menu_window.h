@@ -23,6 +23,10 @@ HWND ShowMenuWindow(std::vector<MenuLine> lines, POINT at);
 void HighlightMenuLine(HWND menuWindow, int position);
 // Where a submenu of the line at a position opens: beside it.
 POINT SubmenuCorner(HWND menuWindow, int position);
+// The line of a menu window at a point of the screen: its position, kOnNoLine inside the
+// window but on no line that can be chosen (a separator, the border), kOutsideMenu elsewhere.
+inline constexpr int kOnNoLine = -1, kOutsideMenu = -2;
+int MenuLineAt(HWND menuWindow, POINT screen);
 void RegisterMenuWindowClass();
 
 }  // namespace host::win

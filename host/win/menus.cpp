@@ -212,6 +212,8 @@ class Session : public MenuSession {
     if (notify_) SendMessage(owner_, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
   }
 
+  std::vector<HWND> Windows() const override { return closed_ ? std::vector<HWND>{} : windows_; }
+
   UINT chosen() const { return chosen_; }
 
  private:

@@ -50,6 +50,8 @@ class MenuSession {
   virtual std::vector<std::u16string> Items() const = 0;
   // For each of Items(): whether it is grayed or disabled.
   virtual std::vector<bool> Grayed() const = 0;
+  // The windows of the open menus, outermost first; none once the menus have closed.
+  virtual std::vector<HWND> Windows() const { return {}; }
 };
 using MenuDriver = std::function<void(MenuSession&)>;
 // Installs the driver for the menus of the calling thread; answers the previous one.

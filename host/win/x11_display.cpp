@@ -6,14 +6,18 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <map>
 #include <vector>
 
 #include "host/text/utf.h"
 #include "host/win/painting.h"
 #include "host/win/window_system.h"
+#include "host/win/x11_clipboard.h"
 #include "host/win/x11_input.h"
 #include "platform/text.h"
 
@@ -32,6 +36,16 @@ constexpr DWORD kExNoActivate = 0x08000000;  // WS_EX_NOACTIVATE
 // Xlib reports a window gone between our request and the server's answer as
 // an error; the next synchronisation puts things right, so it is not fatal.
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// Xlib's own handler of a broken connection ends the process, and the pages' annotations with
+// it. Ours returns, and the display's exit handler notes the loss for the loop to act on.
+int NoteIOError(Display*) {
+#ifndef MARGINO_X11_IO_ERROR_EXIT
+  // An Xlib without exit handlers ends the process when this returns.
+  std::fprintf(stderr, "marginobrowser: the display went away; annotations not saved\n");
+#endif
+  return 0;
+}
 
 bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -61,18 +75,27 @@ class X11Display::Impl final : public InputSource {
     XInternAtoms(dpy_, const_cast<char**>(names), 5, False, atoms);
     wmProtocols_ = atoms[0], wmDelete_ = atoms[1], netWmName_ = atoms[2], utf8_ = atoms[3],
     motifHints_ = atoms[4];
+    clipboard_ = std::make_unique<X11Clipboard>(
+        dpy_, [this](XEvent& e) { deferred_.push_back(e); }, [this] { return lost_; });
   }
 
   ~Impl() override {
-    {
-      Lock lock(D().mutex);
-      if (queue_->source == this) queue_->source = nullptr;
-    }
-    for (auto& [h, s] : shown_) Forget(s);
+    Detach();
+    clipboard_.reset();
+    if (lost_)
+      DropImages();
+    else
+      for (auto& [h, s] : shown_) Forget(s);
     shown_.clear();
     XCloseDisplay(dpy_);
     close(wakeFd_);
   }
+
+  // The display's exit handler: called from inside the Xlib call that found the connection
+  // broken. Xlib then marks the display dead and returns from that call.
+  static void Gone(Display*, void* self) { static_cast<Impl*>(self)->lost_ = true; }
+  bool lost() const { return lost_; }
+  void OnLost(std::function<void()> then) { onLost_ = std::move(then); }
 
   void Wake() override {
     std::uint64_t one = 1;
@@ -80,9 +103,15 @@ class X11Display::Impl final : public InputSource {
   }
 
   void WaitForInput(std::optional<std::chrono::milliseconds> timeout) override {
+    if (!lost_) Wait(timeout);
+    if (lost_) Lose();
+  }
+
+ private:
+  void Wait(std::optional<std::chrono::milliseconds> timeout) {
     Present();
     XFlush(dpy_);
-    if (XPending(dpy_) == 0) {
+    if (!lost_ && deferred_.empty() && XPending(dpy_) == 0) {
       pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
       int ms = timeout ? static_cast<int>(std::min<long long>(timeout->count(), 1 << 30)) : -1;
       poll(fds, 2, ms);
@@ -91,21 +120,46 @@ class X11Display::Impl final : public InputSource {
         [[maybe_unused]] auto r = read(wakeFd_, &n, sizeof n);
       }
     }
-    while (XPending(dpy_) > 0) {
+    // Events taken while a paste waited for another program come first.
+    while (!lost_ && !deferred_.empty()) {
+      XEvent e = deferred_.front();
+      deferred_.pop_front();
+      Handle(e);
+    }
+    while (!lost_ && XPending(dpy_) > 0) {
       XEvent e;
       XNextEvent(dpy_, &e);
       Handle(e);
     }
   }
 
- private:
+  void Detach() {
+    Lock lock(D().mutex);
+    if (queue_->source == this) queue_->source = nullptr;
+  }
+  void DropImages() {
+    for (auto& [h, s] : shown_)
+      if (s.image) cairo_surface_destroy(s.image);
+    shown_.clear();
+  }
+  // Once the connection is gone: its windows went with the server, so nothing is sent; the
+  // loop waits on its queue alone and whoever asked is told.
+  void Lose() {
+    if (told_) return;
+    told_ = true;
+    DropImages();
+    Detach();
+    if (onLost_) onLost_();
+  }
+
   // One top-level window shown on the display.
   struct Shown {
     ::Window xid = 0;
     bool decorated =
         false;  // the window manager draws its caption: the X window is the client area
     bool viewable = false;
-    RECT area{};  // the part of the screen the X window covers, as last told to or by X
+    bool popup = false;  // override-redirect: kept above the managed windows
+    RECT area{};         // the part of the screen the X window covers, as last told to or by X
     std::u16string title;
     cairo_surface_t* image = nullptr;  // what it shows, area-sized
   };
@@ -151,6 +205,7 @@ class X11Display::Impl final : public InputSource {
                           std::max<LONG>(1, a.bottom - a.top), 0, CopyFromParent, InputOutput,
                           visual_, CWOverrideRedirect | CWBackPixmap | CWEventMask, &attrs);
     s.decorated = Decorated(w);
+    s.popup = attrs.override_redirect;
     s.area = a;
     XSetWMProtocols(dpy_, s.xid, &wmDelete_, 1);
     XSizeHints hints{};
@@ -281,6 +336,9 @@ class X11Display::Impl final : public InputSource {
         XRaiseWindow(dpy_, it->second.xid);
         XSetInputFocus(dpy_, it->second.xid, RevertToParent, CurrentTime);
         focused_ = fg;
+        // An open menu stays above the window that took the focus.
+        for (auto& [h, s] : shown_)
+          if (s.popup) XRaiseWindow(dpy_, s.xid);
       }
     }
   }
@@ -313,17 +371,16 @@ class X11Display::Impl final : public InputSource {
     char buf[8] = {};
     KeySym typedSym = 0;
     int n = XLookupString(&k, buf, sizeof buf, &typedSym, nullptr);
-    char32_t typed = 0;
-    if (typedSym >= 0x20 && typedSym <= 0xFF)
-      typed = static_cast<char32_t>(typedSym);  // Latin-1 key symbols are their code points
-    else if ((typedSym & 0xFF000000) == 0x01000000)
-      typed = static_cast<char32_t>(typedSym & 0xFFFFFF);
-    else if (n == 1 && static_cast<unsigned char>(buf[0]) >= 0x20)
-      typed = static_cast<unsigned char>(buf[0]);
-    FeedKey(XLookupKeysym(&k, 0), typed, down, k.state);
+    FeedKey(XLookupKeysym(&k, 0), TypedCharacter(typedSym, buf, n), down, k.state);
   }
 
   void Handle(XEvent& e) {
+    if (clipboard_->Handle(e)) return;
+    if (e.type == MappingNotify) {
+      // Another keyboard layout, or keys bound anew: the key symbols are looked up afresh.
+      XRefreshKeyboardMapping(&e.xmapping);
+      return;
+    }
     HWND h = HostOf(e.xany.window);
     if (!h) return;
     Shown& s = shown_[h];
@@ -333,7 +390,8 @@ class X11Display::Impl final : public InputSource {
         break;
       case MapNotify:
         s.viewable = true;
-        focused_ = nullptr;  // the next presentation gives the foreground window the focus
+        // The next presentation gives the foreground window the focus; a popup takes none.
+        if (!s.popup) focused_ = nullptr;
         break;
       case UnmapNotify:
         s.viewable = false;
@@ -380,6 +438,10 @@ class X11Display::Impl final : public InputSource {
   Atom wmProtocols_ = 0, wmDelete_ = 0, netWmName_ = 0, utf8_ = 0, motifHints_ = 0;
   std::map<HWND, Shown> shown_;
   HWND focused_ = nullptr;
+  bool lost_ = false, told_ = false;
+  std::unique_ptr<X11Clipboard> clipboard_;
+  std::deque<XEvent> deferred_;
+  std::function<void()> onLost_;
 };
 
 std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
@@ -408,8 +470,12 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
     return nullptr;
   }
   XSetErrorHandler(&IgnoreXError);
+  XSetIOErrorHandler(&NoteIOError);
   auto queue = CurrentQueue();
   auto impl = std::make_unique<Impl>(dpy, wake, queue);
+#ifdef MARGINO_X11_IO_ERROR_EXIT
+  XSetIOErrorExitHandler(dpy, &Impl::Gone, impl.get());
+#endif
   {
     Lock lock(D().mutex);
     queue->source = impl.get();
@@ -419,5 +485,7 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
 
 X11Display::X11Display(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 X11Display::~X11Display() = default;
+bool X11Display::lost() const { return impl_->lost(); }
+void X11Display::OnLost(std::function<void()> then) { impl_->OnLost(std::move(then)); }
 
 }  // namespace host::win

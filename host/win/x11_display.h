@@ -1,6 +1,7 @@
 // The desktop on a real X display: top-level windows shown as X windows, X input as messages.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,12 @@ class X11Display {
   ~X11Display();
   X11Display(const X11Display&) = delete;
   X11Display& operator=(const X11Display&) = delete;
+
+  // The connection broke (the server ended, the link went): from then on nothing is sent to
+  // the display and the loop no longer waits on it. `then` runs once, on the display's thread,
+  // when that is found, from inside the loop's wait (so it may only post messages and set state).
+  bool lost() const;
+  void OnLost(std::function<void()> then);
 
   class Impl;
 

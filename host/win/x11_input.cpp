@@ -63,7 +63,23 @@ void TypeCharacter(char32_t c) {
   TypeText(host::text::Utf8ToUtf16(utf8));
 }
 
+bool Typeable(char32_t c) {
+  return c >= 0x20 && !(c >= 0x7F && c <= 0x9F) && !(c >= 0xD800 && c <= 0xDFFF) &&
+         (c & 0xFFFE) != 0xFFFE && !(c >= 0xFDD0 && c <= 0xFDEF) && c <= 0x10FFFF;
+}
+
 }  // namespace
+
+char32_t TypedCharacter(unsigned long keysym, const char* bytes, int length) {
+  char32_t c = 0;
+  if (keysym >= 0x20 && keysym <= 0xFF)
+    c = static_cast<char32_t>(keysym);  // Latin-1 key symbols are their code points
+  else if ((keysym & 0xFF000000) == 0x01000000)
+    c = static_cast<char32_t>(keysym & 0xFFFFFF);
+  else if (length == 1)
+    c = static_cast<unsigned char>(bytes[0]);
+  return Typeable(c) ? c : 0;
+}
 
 BYTE VirtualKeyOfKeysym(unsigned long keysym) {
   if (keysym >= XK_a && keysym <= XK_z) return static_cast<BYTE>('A' + (keysym - XK_a));
@@ -118,17 +134,18 @@ void FeedButton(unsigned int button, bool down, int rootX, int rootY, unsigned i
 void FeedKey(unsigned long keysym, char32_t typed, bool down, unsigned int xState) {
   BYTE vk = VirtualKeyOfKeysym(keysym);
   SyncModifiers(xState, vk);
+  if (!Typeable(typed)) typed = 0;
   if (!vk) {
-    // A key the platform has no code for still types its character.
-    if (down && typed >= 0x20 && typed != 0x7F) TypeCharacter(typed);
+    // A key the platform has no code for still types its character; one that types none
+    // (a media key, a symbol no keyboard map knows) is nothing to the page.
+    if (down && typed) TypeCharacter(typed);
     return;
   }
   keybd_event(vk, 0, down ? 0 : KEYEVENTF_KEYUP, 0);
   // Characters the loop does not make from the key (punctuation, accented
   // letters) follow the key down as the platform's WM_CHAR.
   bool ctrl = (xState & ControlMask) != 0;
-  if (down && !ctrl && !TranslatedByLoop(vk) && typed >= 0x20 && typed != 0x7F)
-    TypeCharacter(typed);
+  if (down && !ctrl && !TranslatedByLoop(vk) && typed) TypeCharacter(typed);
 }
 
 }  // namespace host::win

@@ -10,6 +10,11 @@ namespace host::win {
 // The virtual key of an unshifted X key symbol; 0 for a key the platform has no code for.
 BYTE VirtualKeyOfKeysym(unsigned long keysym);
 
+// The character a key types: from its key symbol (Latin-1 symbols and those that name a
+// Unicode character), else from the bytes the keyboard's mapping gave (`bytes`, Latin-1).
+// 0 when it types none a text can hold: a control, a surrogate, a noncharacter, beyond Unicode.
+char32_t TypedCharacter(unsigned long keysym, const char* bytes, int length);
+
 // Whether the loop's TranslateMessage makes the character of this key itself.
 bool TranslatedByLoop(BYTE vk);
 

@@ -1,6 +1,7 @@
 // X input as the platform's messages: key symbols, modifiers, characters, wheel and buttons.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "host/win/window_recorder_testing.h"
@@ -17,6 +18,7 @@ namespace {
 using host::win::FeedButton;
 using host::win::FeedKey;
 using host::win::PumpMessages;
+using host::win::TypedCharacter;
 using host::win::VirtualKeyOfKeysym;
 using host::win::testing::MatchesSequence;
 using host::win::testing::MessagesOf;
@@ -57,6 +59,38 @@ TEST(X11Input, KeySymbolsBecomeVirtualKeys) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(VirtualKeyOfKeysym(c.keysym), c.vk) << "keysym 0x" << std::hex << c.keysym;
+}
+
+TEST(X11Input, KeysTypeOnlyCharactersATextCanHold) {
+  struct Case {
+    const char* what;
+    unsigned long keysym;
+    const char* bytes;
+    char32_t typed;
+  };
+  const Case cases[] = {
+      {"latin letter", XK_a, "a", U'a'},
+      {"latin-1 letter", XK_eacute, "\xE9", U'\u00E9'},
+      {"unicode symbol", 0x01000391, "", U'\u0391'},
+      {"beyond the basic plane", 0x0101F98A, "", U'\U0001F98A'},
+      {"media key", 0x1008FF12, "", 0},
+      {"no symbol, one byte", 0, "x", U'x'},
+      {"no symbol, no byte", 0, "", 0},
+      {"void symbol", 0xFFFFFF, "", 0},
+      {"control from the mapping", 0, "\x07", 0},
+      {"delete", 0x7F, "\x7F", 0},
+      {"C1 control", 0x01000085, "", 0},
+      {"high surrogate", 0x0100D800, "", 0},
+      {"low surrogate", 0x0100DFFF, "", 0},
+      {"noncharacter", 0x0100FFFE, "", 0},
+      {"noncharacter of a plane", 0x0101FFFF, "", 0},
+      {"noncharacter block", 0x0100FDD0, "", 0},
+      {"beyond unicode", 0x01110000, "", 0},
+      {"largest unicode symbol", 0x01FFFFFF, "", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TypedCharacter(c.keysym, c.bytes, static_cast<int>(std::strlen(c.bytes))), c.typed)
+        << c.what;
 }
 
 // A window that holds the focus and records keys and characters.
@@ -171,6 +205,23 @@ TEST(X11Input, ButtonsAndTheWheel) {
                                        {"shift down", t.h, WM_KEYDOWN, VK_SHIFT},
                                        {"wheel up", t.h, WM_MOUSEWHEEL},
                                    }));
+}
+
+TEST(X11Input, KeysThatTypeNothingLeaveThePageAlone) {
+  KeyTarget t;
+  // Symbols no keyboard of the platform has, handed on as the display gave them.
+  for (char32_t odd : {char32_t{0xD800}, char32_t{0x110000}, char32_t{0xFFFFFF}, char32_t{0x85}}) {
+    FeedKey(0x1008FF12, odd, true, 0);
+    FeedKey(0x1008FF12, odd, false, 0);
+    FeedKey(XK_comma, odd, true, 0);  // a key with a code: the key, and no character
+  }
+  FeedKey(XK_Hyper_L, 0, true, 0);
+  FeedKey(XK_a, U'a', true, 0);
+  PumpMessages();
+  EXPECT_EQ(t.typed, u"a");
+  int keys = 0;
+  for (auto& m : MessagesOf(t.r.log, t.h)) keys += m.msg == WM_KEYDOWN && m.wParam == 0xBC;
+  EXPECT_EQ(keys, 4);
 }
 
 }  // namespace
