@@ -2,6 +2,7 @@
 // model reads the file from the prefix's annotation folder, and the marker's wrapper places it.
 #include "tests/fuzz/restore_check.h"
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <utility>
@@ -132,11 +133,20 @@ std::vector<std::u16string> OtherElements(Node* root, const OurSpans& ours) {
   return out;
 }
 
-bool ParsesToItself(const std::u16string& html) {
+std::u16string Reparsed(const std::u16string& html) {
   host::page::NodeRef body = Node::MakeElement(u"body");
   for (host::page::NodeRef& n : host::page::ParseFragment(html, u"body"))
     body->Append(std::move(n));
-  return host::page::InnerHtml(body.get()) == html;
+  return host::page::InnerHtml(body.get());
+}
+
+// Where two texts part, with some of what comes before.
+std::string Parting(const std::u16string& a, const std::u16string& b) {
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  const std::size_t from = i > 200 ? i - 200 : 0;
+  return "at " + std::to_string(i) + ": " + host::text::Utf16ToUtf8(a.substr(from, 400)) +
+         "\n  became: " + host::text::Utf16ToUtf8(b.substr(from, 400));
 }
 
 // Takes the SPANs out, their contents staying where they were.
@@ -196,7 +206,22 @@ class RestoreWorld::AnswerOk final : public host::win::ModalAnswerer {
   }
 };
 
+// Finding the annotation folder enters it; the caller's relative paths (a fuzzer's corpus and
+// findings) must keep meaning what they meant.
+class KeepCurrentFolder {
+ public:
+  KeepCurrentFolder() : folder_(std::filesystem::current_path()) {}
+  ~KeepCurrentFolder() {
+    std::error_code ignored;
+    std::filesystem::current_path(folder_, ignored);
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+
 RestoreWorld::RestoreWorld() : answerer_(std::make_unique<AnswerOk>()) {
+  KeepCurrentFolder keep;
   host::win::SetModalAnswerer(answerer_.get());
   filePath_ = annotationFilePath(AnsiToWide(kAddress));
 }
@@ -207,6 +232,7 @@ RestoreWorld::~RestoreWorld() {
 }
 
 std::string RestoreWorld::Check(const Input& input, const WrapperFactory& wrapper) {
+  KeepCurrentFolder keep;
   host::win::ClearModalLog();
   lastPlaced_ = 0;
   detail_.clear();
@@ -246,12 +272,19 @@ std::string RestoreWorld::Check(const Input& input, const WrapperFactory& wrappe
   }
   if (std::string problem = CheckSpans(d.body(), ours, &lastPlaced_); !problem.empty())
     return problem;
-  if (ParsesToItself(before) && !ParsesToItself(after.html))
-    return "the restored body does not parse to itself";
+  if (Reparsed(before) == before) {
+    if (const std::u16string again = Reparsed(after.html); again != after.html) {
+      detail_ = Parting(after.html, again);
+      return "the restored body does not parse to itself";
+    }
+  }
   if (lookAlikes > 0) return "";
   Unwrap(d.body(), ours);
   d.Mutated();
-  if (host::page::InnerHtml(d.body()) != before) return "without the SPANs the body differs";
+  if (const std::u16string unwrapped = host::page::InnerHtml(d.body()); unwrapped != before) {
+    detail_ = Parting(before, unwrapped);
+    return "without the SPANs the body differs";
+  }
   return "";
 }
 

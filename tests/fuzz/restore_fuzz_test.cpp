@@ -148,6 +148,16 @@ std::vector<Seed> CraftedSeeds() {
     seeds.push_back({"overlapping", {page, file.File()}, 4});
   }
   {
+    // The stamp of a file's owner holding characters a parser replaces, on a page whose tag
+    // names hold "<".
+    FileMaker file;
+    file.Add(restore_fuzz::kAddress, "MARK001", u"a", u"itself.")->owner = u"A\u009D\u0001\u0081n";
+    file.Add(restore_fuzz::kAddress, "NOTE001", u"b", u"page");
+    seeds.push_back({"odd_names_and_owner",
+                     {"<mh<>x<p a<b=1>A page that frames itself.</p></mh<>", file.File()},
+                     2});
+  }
+  {
     FileMaker file;
     file.Add(restore_fuzz::kAddress, "MARK001", u"a", u"Look here");
     file.Add(restore_fuzz::kAddress, "MARK002", u"b", u"lonely fence");
