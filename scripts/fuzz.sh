@@ -28,7 +28,9 @@ fuzz() {
     echo "== $name: FAILED" >&2
     return 1
   fi
-  grep -E '^#[0-9]+ +DONE|^stat::' "$work/$name.log"
+  # The last coverage line (features, corpus), then the run's totals.
+  grep -E 'cov: ' "$work/$name.log" | tail -n 1
+  grep -E '^Done|^stat::' "$work/$name.log"
   echo "corpus: $(ls "$work/$name" | wc -l) files"
 }
 
