@@ -95,13 +95,39 @@ std::u16string OpenTagOf(const Node* n) {
   return tag + u">";
 }
 
-// The SPANs restoring made: class and id of an annotation of the page.
+// An attribute value as parsing its markup leaves it: controls, noncharacters and lone
+// surrogates replaced, carriage returns read as line feeds.
+std::u16string AsParsed(const std::u16string& v) {
+  std::u16string out;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const char16_t c = v[i];
+    const bool high = c >= 0xD800 && c <= 0xDBFF, low = c >= 0xDC00 && c <= 0xDFFF;
+    if (c == u'\r') {
+      if (i + 1 < v.size() && v[i + 1] == u'\n') continue;
+      out += u'\n';
+    } else if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\f') || (c >= 0x7F && c <= 0x9F) ||
+               (c >= 0xFDD0 && c <= 0xFDEF) || c == 0xFFFE || c == 0xFFFF ||
+               (high && !(i + 1 < v.size() && v[i + 1] >= 0xDC00 && v[i + 1] <= 0xDFFF)) ||
+               (low && !(i > 0 && v[i - 1] >= 0xD800 && v[i - 1] <= 0xDBFF))) {
+      out += u'\uFFFD';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The SPANs restoring made: class and id of an annotation of the page (the class as written, or
+// as the parser keeps it when the paste was parsed).
 class OurSpans {
  public:
   explicit OurSpans(const myDoc& doc) {
     for (const auto& note : doc.annotations)
-      if (note && note->frameAddress == AnsiToWide(kAddress))
-        ids_.emplace(u"s" + AnsiToWide(std::to_string(note->number)), note->kind);
+      if (note && note->frameAddress == AnsiToWide(kAddress)) {
+        const std::u16string id = u"s" + AnsiToWide(std::to_string(note->number));
+        ids_.emplace(id, note->kind);
+        ids_.emplace(id, AsParsed(note->kind));
+      }
   }
   bool operator()(const Node* n) const {
     if (!n->IsElement() || !n->Is(u"span")) return false;
