@@ -1,15 +1,39 @@
 #!/usr/bin/env bash
-# Builds the annotation parser's libFuzzer target with clang and runs it for
-# the given number of seconds (default 30) from its seed corpus.
+# Builds the libFuzzer targets with clang and runs each from its seed corpus,
+# splitting the given number of seconds (default 60) between them: the
+# annotation parser, and a page with its annotation file restored as the
+# marker restores it. Fails on any crash, leak, hang or broken property, and
+# prints each target's figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:-30}"
+seconds="${1:-60}"
 ./scripts/setup.sh
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMARGINO_FUZZ=ON -DMARGINO_BENCH=OFF >/dev/null
-cmake --build build/fuzz --target store_parse_fuzz
-corpus="$(mktemp -d)"
-trap 'rm -rf "$corpus"' EXIT
-cp store/fuzz/seeds/* "$corpus/"
-build/fuzz/bin/store_parse_fuzz -dict=store/fuzz/annotation_parse.dict -max_len=4096 \
-  -max_total_time="$seconds" -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
+cmake --build build/fuzz --target store_parse_fuzz restore_fuzz
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# fuzz NAME SEEDS DICT MAX_LEN SECONDS
+fuzz() {
+  local name="$1" seeds="$2" dict="$3" max_len="$4" time="$5"
+  mkdir -p "$work/$name"
+  cp "$seeds"/* "$work/$name/"
+  echo "== $name: $time s"
+  # Findings (crash-*, leak-*, timeout-*) are written into the work folder.
+  if ! (cd "$work" && "$OLDPWD/build/fuzz/bin/$name" -dict="$OLDPWD/$dict" -max_len="$max_len" \
+    -timeout=20 -max_total_time="$time" -print_final_stats=1 "$name" >"$name.log" 2>&1); then
+    tail -n 60 "$work/$name.log"
+    ls "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* 2>/dev/null || true
+    echo "== $name: FAILED" >&2
+    return 1
+  fi
+  # The last coverage line (features, corpus), then the run's totals.
+  grep -E 'cov: ' "$work/$name.log" | tail -n 1
+  grep -E '^Done|^stat::' "$work/$name.log"
+  echo "corpus: $(ls "$work/$name" | wc -l) files"
+}
+
+half=$((seconds / 2))
+fuzz store_parse_fuzz store/fuzz/seeds store/fuzz/annotation_parse.dict 4096 "$half"
+fuzz restore_fuzz tests/fuzz/seeds tests/fuzz/restore.dict 8192 "$((seconds - half))"

@@ -30,9 +30,23 @@ bool IsSpace(char16_t c) {
   return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
 }
 
+// Characters the parser does not keep as written (controls, carriage returns, noncharacters,
+// lone surrogates): a value holding one is left to the parser.
+bool ParserKeeps(std::u16string_view raw, std::size_t i) {
+  const char16_t c = raw[i];
+  if (c < 0x20) return c == u'\t' || c == u'\n' || c == u'\f';
+  if (c >= 0x7F && c <= 0x9F) return false;
+  if ((c >= 0xFDD0 && c <= 0xFDEF) || c == 0xFFFE || c == 0xFFFF) return false;
+  if (c >= 0xD800 && c <= 0xDBFF)
+    return i + 1 < raw.size() && raw[i + 1] >= 0xDC00 && raw[i + 1] <= 0xDFFF;
+  if (c >= 0xDC00 && c <= 0xDFFF) return i > 0 && raw[i - 1] >= 0xD800 && raw[i - 1] <= 0xDBFF;
+  return true;
+}
+
 // The few references our own serializer and tag builders write.
 bool DecodeValue(std::u16string_view raw, std::u16string* out) {
   for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (!ParserKeeps(raw, i)) return false;
     if (raw[i] != u'&') {
       *out += raw[i];
       continue;

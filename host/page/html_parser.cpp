@@ -25,13 +25,16 @@ std::u16string Lower(std::u16string s) {
   return s;
 }
 
-// The tag's name as the page wrote it, for tags gumbo does not know.
+// The tag's name as the page wrote it, for tags gumbo does not know. A "<" ends it: names are
+// written out as they are, and one holding "<" would make the markup's tags unbalanced for
+// whoever counts them (the marker finds passages by counting text outside tags).
 std::u16string WrittenName(const GumboElement& e) {
   std::string_view src(e.original_tag.data ? e.original_tag.data : "", e.original_tag.length);
   if (!src.empty() && src.front() == '<') src.remove_prefix(1);
   std::size_t end = 0;
   while (end < src.size() && src[end] != ' ' && src[end] != '\t' && src[end] != '\n' &&
-         src[end] != '\r' && src[end] != '\f' && src[end] != '/' && src[end] != '>')
+         src[end] != '\r' && src[end] != '\f' && src[end] != '/' && src[end] != '>' &&
+         src[end] != '<')
     ++end;
   if (end == 0) return u"unknown";
   return Utf8ToUtf16(src.substr(0, end));
@@ -58,8 +61,10 @@ void CopyAttributes(const GumboElement& e, const ParsedMarkup& from, Node* n) {
   }
   if (runs) AddAttributeRuns(*runs, &attrs);
   n->attrs().reserve(attrs.size());
+  // An attribute whose name holds "<" can be no one's (and would unbalance the tags, as above).
   for (const auto& [name, value] : attrs)
-    n->attrs().push_back({Utf8ToUtf16(name), Utf8ToUtf16(value)});
+    if (name.find('<') == std::string::npos)
+      n->attrs().push_back({Utf8ToUtf16(name), Utf8ToUtf16(value)});
 }
 
 NodeRef CopyNode(const GumboNode* g, const ParsedMarkup& from) {

@@ -43,6 +43,9 @@ TEST(Serializer, Forms) {
       {"<pre>\n\nx\ny</pre>", u"<PRE>&#10;&#10;x&#10;y</PRE>"},
       {"<pre>x\n</pre>", u"<PRE>x&#10;</PRE>"},
       {"<script>a<b && c>d</script>", u"<SCRIPT>a<b && c>d</SCRIPT>"},
+      // No "<" inside a tag: a name holding one would leave the tags unbalanced for counting.
+      {"<mh<>x</mh<>y", u"<mh>x</mh>y"},
+      {"<p a<b=1 c=2 <d>t</p>", u"<P c=2>t</P>"},
   };
   for (const Case& c : cases) {
     Page p = Page::Load(std::string("<body>") + c.html, u"file:///s.html");

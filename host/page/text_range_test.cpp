@@ -3,7 +3,9 @@
 
 #include <functional>
 
+#include "host/page/html_parser.h"
 #include "host/page/page_test_support.h"
+#include "host/page/serializer.h"
 
 namespace host::page {
 namespace {
@@ -142,6 +144,38 @@ TEST(TextRange, PutTextAndPasteHtmlReplaceTheRange) {
     else
       r->put_text(c.with);
     EXPECT_EQ(p.BodyHtml(), c.result) << c.body << " " << c.start << ".." << c.end;
+  }
+}
+
+// The body emptied and pasted back with a SPAN added, as marking does: the tree is the one parsing
+// that markup gives, whatever the SPAN's title holds; the parser replaces controls,
+// noncharacters and lone surrogates, and reads a carriage return as a line feed.
+TEST(TextRange, PastingTheBodyBackWithASpanGivesTheParsedTree) {
+  const struct {
+    const char* name;
+    std::u16string title;
+    bool fast;  // whether the paste may go without parsing
+  } cases[] = {
+      {"plain", u"Ann, 1/2/2026", true},
+      {"accents and a pair", u"Gr\u00FC\u00DFe \U0001F600", true},
+      {"C1 control", u"a\u009Db", false},
+      {"C0 control", u"a\u0001b", false},
+      {"carriage return", u"a\rb", false},
+      {"noncharacter", u"a\uFFFFb", false},
+      {"lone surrogate", std::u16string(u"a") + char16_t(0xD800) + u"b", false},
+  };
+  for (const auto& c : cases) {
+    Page p = Page::Load("<body><p>one two three</p>", u"file:///f.html");
+    const std::u16string html =
+        u"<P>one <SPAN class=MARK001 id=s1 title=\"" + c.title + u"\">two</SPAN> three</P>";
+    ComPtr<IHTMLTxtRange> body = BodyRange(p);
+    body->moveToElementText(p.document()->get_body().Get());
+    body->put_text(u"");
+    body->pasteHTML(html);
+    NodeRef parsed = Node::MakeElement(u"body");
+    for (NodeRef& n : ParseFragment(html, u"body")) parsed->Append(std::move(n));
+    EXPECT_EQ(p.BodyHtml(), InnerHtml(parsed.get())) << c.name;
+    EXPECT_EQ(p.model().pasteStats().fast, c.fast ? 1u : 0u) << c.name;
   }
 }
 
