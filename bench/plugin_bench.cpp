@@ -41,6 +41,43 @@ void BM_LoadPage(benchmark::State& state) {
   state.SetLabel("reference");
 }
 
+// A new browser window that navigates to the page and paints it: what a person waits for after
+// starting the browser with an address, less the process's start.
+void BM_FirstPaint(benchmark::State& state) {
+  World world(static_cast<std::size_t>(state.range(0)));
+  world.window.reset();
+  for (auto _ : state) {
+    auto window = std::make_unique<host::browser::BrowserWindow>();
+    window->RequestNavigate(window->top(), world.url, 0, u"", "", "");
+    host::win::PumpMessages();
+    if (!window->top()->pageWindow()) state.SkipWithError("no page window");
+    state.PauseTiming();
+    window.reset();
+    state.ResumeTiming();
+  }
+}
+
+// One step of scrolling down the loaded page and the repaint of the view it makes.
+void BM_ScrollRepaint(benchmark::State& state) {
+  World world(static_cast<std::size_t>(state.range(0)));
+  world.Load();
+  auto body = world.top()->get_Document().Query<IHTMLDocument2>()->get_body();
+  auto box = body.Query<IHTMLElement2>();
+  HWND view = world.window->top()->pageWindow();
+  const int range = box->get_scrollHeight() - 1000;  // well past any view's height
+  if (!view || range <= 0) {
+    state.SkipWithError("nothing to scroll");
+    return;
+  }
+  int y = 0;
+  for (auto _ : state) {
+    y = (y + 40) % range;
+    box->put_scrollTop(y);
+    InvalidateRect(view, nullptr, TRUE);
+    host::win::PumpMessages();
+  }
+}
+
 // A model side with nothing but the browser, as the restore needs it.
 class BenchMarker final : public FrameSide {
  public:
@@ -178,6 +215,8 @@ void BM_RestorePeerPage(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoadPage)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPaint)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollRepaint)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestorePage)
     ->ArgNames({"bytes", "n", "valid"})
     ->ArgsProduct({{100'000, 1'000'000}, {10, 100}, {1, 0}})

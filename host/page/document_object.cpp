@@ -157,6 +157,7 @@ void DocumentObject::ClearSelection() {
 Layout& DocumentObject::layout() {
   if (!layout_ || layoutVersion_ != doc_->version() ||
       layoutStyleVersion_ != doc_->styleVersion() || layoutWidth_ != viewportWidth) {
+    layout_.reset();  // a big page's old layout and new one need not both fit
     layout_ = std::make_unique<Layout>(*doc_, viewportWidth);
     layoutVersion_ = doc_->version();
     layoutStyleVersion_ = doc_->styleVersion();
@@ -166,6 +167,8 @@ Layout& DocumentObject::layout() {
 }
 
 void DocumentObject::ClampScroll() {
+  // Nothing to clamp at the origin: a page just loaded is laid out when it is first needed.
+  if (scrollX == 0 && scrollY == 0) return;
   Layout& l = layout();
   scrollX = std::clamp(scrollX, 0, std::max(0, l.contentWidth() - viewportWidth));
   scrollY = std::clamp(scrollY, 0, std::max(0, l.contentHeight() - viewportHeight));

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "host/page/css.h"
@@ -28,16 +30,33 @@ class Layout {
   void Paint(Painter& p, int scrollX, int scrollY, int viewWidth, int viewHeight,
              std::size_t selStart, std::size_t selEnd) const;
 
+  // How much the last layouts keep, for the benchmarks and tests that watch memory.
+  std::size_t runCount() const { return runs_.size(); }
+
  private:
   class Flow;
-  struct Fragment {
-    double x, top, width, height, baseline;
-    std::uint32_t style;
+  class Painting;
+  // The words of one text node on one line: painting measures them again, word by word, with
+  // the same fonts and the same sums, so that they land where they were laid out.
+  struct Run {
+    double x;         // the first word's left edge
+    double right;     // the furthest right edge of its words
+    double baseline;  // the words' baseline
+    // A collapsed space just before the first word that belongs to the word's element: its
+    // background and lines run under it, no text is drawn there.
+    double lead;
     Node* node;              // text node
-    std::uint32_t from, to;  // offsets in the node's data
-    // A collapsed space just before the piece that belongs to the piece's
-    // element: its background and lines run under it, no text is drawn there.
-    double lead = 0;
+    std::uint32_t from, to;  // the first word's start and the last word's end in the node's data
+    std::uint32_t style;
+    // The space after the last word belongs to the word's element and widens it, measured in
+    // the style of the word after it; kNoSpace when it does not.
+    std::uint32_t trailing;
+  };
+  static constexpr std::uint32_t kNoSpace = ~std::uint32_t{0};
+  // Lines in order down the page, with the runs they hold; a run lies within its line's box.
+  struct Line {
+    double top, bottom;
+    std::uint32_t firstRun;
   };
   struct Block {
     const Node* node;
@@ -45,16 +64,20 @@ class Layout {
     std::uint32_t style;
   };
   static FontSpec FontOf(const ComputedStyle& s);
-  // A piece's text: words never hold collapsed white space, so it is a slice.
-  static std::u16string_view TextOf(const Fragment& f) {
-    return std::u16string_view(f.node->data()).substr(f.from, f.to - f.from);
+  const ComputedStyle& StyleAt(std::uint32_t si) const { return styles_[styleRefs_[si]]; }
+  const std::pair<double, double>& MetricsOf(std::uint32_t si) const {
+    return metrics_[styleRefs_[si]];
   }
 
   Document& doc_;
   FontMetrics& fonts_;
   int width_ = 0, height_ = 0;
+  // Style entries by element (ShareStyle) point to kept styles; ascent and descent per style.
+  std::vector<std::uint32_t> styleRefs_;
   std::vector<ComputedStyle> styles_;
-  std::vector<Fragment> fragments_;
+  std::vector<std::pair<double, double>> metrics_;
+  std::vector<Run> runs_;
+  std::vector<Line> lines_;
   std::vector<Block> blocks_;
   std::uint64_t stamp_ = 0;
   std::vector<Rect> boxes_;  // per element, by Node::layoutIndex

@@ -1,7 +1,12 @@
 // Layout as the objects see it: boxes, scrolling and the screen origin.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "host/page/page_test_support.h"
+#include "host/page/painter.h"
 
 namespace host::page {
 namespace {
@@ -31,6 +36,141 @@ TEST(Layout, BoxesScrollAndScreen) {
   ComPtr<IHTMLWindow3> w = p.document()->get_parentWindow().Query<IHTMLWindow3>();
   EXPECT_EQ(w->get_screenLeft(), 10);
   EXPECT_EQ(w->get_screenTop(), 20);
+}
+
+// What painting draws: each piece of text with its place, in the order drawn.
+class TextRecorder final : public Painter {
+ public:
+  struct Text {
+    double x, baseline;
+    FontSpec font;
+    std::u16string text;
+    friend bool operator==(const Text&, const Text&) = default;
+  };
+  void FillRect(double, double, double, double, Color) override {}
+  void DrawText(double x, double baseline, std::u16string_view text, const FontSpec& font,
+                Color) override {
+    texts.push_back({x, baseline, font, std::u16string(text)});
+  }
+  void DrawLine(double, double, double, double, double, Color, BorderStyle) override {}
+  std::vector<Text> texts;
+};
+
+std::vector<TextRecorder::Text> Record(const Page& p, int scrollY, int height) {
+  p.object().scrollY = scrollY;
+  p.object().viewportHeight = height;
+  TextRecorder rec;
+  p.Paint(rec);
+  return rec.texts;
+}
+
+// The text without its blanks.
+std::u16string Inked(std::u16string_view s) {
+  std::u16string out;
+  for (char16_t c : s)
+    if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f') out += c;
+  return out;
+}
+
+// Pages whose words break, wrap, shift and share lines in different ways.
+const char* const kFlowPages[] = {
+    "<p>one two three four five six seven eight nine ten eleven twelve thirteen fourteen</p>",
+    "<p>The <span style=\"background: yellow\">quick </span><b>brown</b><i> fox</i> "
+    "jumps<br>over<br><br>the lazy dog</p><p>again and again and again and again</p>",
+    "<pre>first line\n  second   line\n\nfourth</pre><p>after <b> bold </b> text</p>",
+    "<p>x<sup>2</sup> + y<sub>i</sub> = <span style=\"font-size: 30px\">big</span> small "
+    "<span style=\"letter-spacing: 3px\">spaced out words</span> caf&eacute;&nbsp;au lait</p>",
+    "<p>averyveryverylongwordthatcannotfitonalineatallwhateverhappens short "
+    "anotherveryveryverylongwordthatcannotfitonaline</p><div>block<p>inner</p>tail</div>",
+};
+
+// The words drawn are the page's words, in order, whether a text node's words share a line or
+// not; each is drawn by itself.
+TEST(Layout, EveryWordOfThePageIsDrawnOnceInOrder) {
+  for (const char* body : kFlowPages) {
+    std::string html = "<body>";
+    for (int i = 0; i < 12; ++i) html += body;
+    Page p = Page::Load(html, u"file:///w.html");
+    p.SetViewport(240, 100);
+    std::u16string drawn;
+    for (const auto& t : Record(p, 0, 1 << 24)) {
+      bool pre = std::string_view(body).starts_with("<pre>");
+      EXPECT_TRUE(pre || t.text.find(u' ') == std::u16string::npos) << body;
+      drawn += t.text;
+    }
+    EXPECT_EQ(Inked(drawn), Inked(p.BodyText())) << body;
+  }
+}
+
+// A view anywhere down the page draws what the whole page draws there, shifted by the scroll:
+// every word whose box (ascent over the baseline, descent under it) meets the view, no other.
+TEST(Layout, AScrolledViewDrawsTheWholePagesWordsThere) {
+  FontMetrics& fonts = SharedFonts();
+  for (const char* body : kFlowPages) {
+    std::string html = "<body>";
+    for (int i = 0; i < 30; ++i) html += body;
+    Page p = Page::Load(html, u"file:///s.html");
+    p.SetViewport(300, 100);
+    auto whole = Record(p, 0, 1 << 24);
+    ASSERT_FALSE(whole.empty());
+    int height = p.object().layout().contentHeight();
+    for (int sy = 0; sy < height; sy += 37) {
+      auto view = Record(p, sy, 100);
+      std::size_t shown = 0;
+      for (TextRecorder::Text t : whole) {
+        double top = t.baseline - fonts.Ascent(t.font);
+        bool meets = !(top > sy + 100 || top + (fonts.Ascent(t.font) + fonts.Descent(t.font)) < sy);
+        t.baseline -= sy;
+        bool drawn = std::find(view.begin(), view.end(), t) != view.end();
+        EXPECT_EQ(drawn, meets) << body << " scrolled " << sy << ": " << t.baseline;
+        shown += meets;
+      }
+      EXPECT_EQ(view.size(), shown) << body << " scrolled " << sy;
+    }
+  }
+}
+
+// A text node's words on one line are kept together, not word by word: a page of long
+// paragraphs keeps about one entry a line.
+TEST(Layout, KeepsOneRunPerLineOfATextNode) {
+  std::string html = "<body>";
+  for (int i = 0; i < 50; ++i) {
+    html += "<p>";
+    for (int k = 0; k < 60; ++k) html += "word ";
+    html += "</p>";
+  }
+  Page p = Page::Load(html, u"file:///r.html");
+  p.SetViewport(400, 300);
+  const Layout& l = p.object().layout();
+  auto texts = Record(p, 0, 1 << 24);
+  std::vector<double> baselines;
+  for (const auto& t : texts) baselines.push_back(t.baseline);
+  std::sort(baselines.begin(), baselines.end());
+  std::size_t lines = std::unique(baselines.begin(), baselines.end()) - baselines.begin();
+  EXPECT_EQ(texts.size(), 3000u);
+  EXPECT_EQ(l.runCount(), lines);
+}
+
+// Painting reuses the layout until the page or the view changes; loading lays out nothing.
+TEST(Layout, LaidOutWhenFirstNeededAndAgainOnlyAfterAChange) {
+  Page p = Page::Load("<body><p id=a>some words</p></body>", u"file:///c.html");
+  p.SetViewport(400, 300);
+  Node* a = ElementObjectOf(p.document3()->getElementById(u"a").Get())->node();
+  EXPECT_EQ(a->layoutStamp, 0u);
+  Record(p, 0, 300);
+  std::uint64_t first = a->layoutStamp;
+  EXPECT_NE(first, 0u);
+  Record(p, 0, 300);
+  EXPECT_EQ(a->layoutStamp, first);
+  p.document3()->getElementById(u"a")->put_innerHTML(u"other words");
+  auto texts = Record(p, 0, 300);
+  EXPECT_NE(a->layoutStamp, first);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].text, u"other");
+  std::uint64_t second = a->layoutStamp;
+  p.SetViewport(300, 300);
+  Record(p, 0, 300);
+  EXPECT_NE(a->layoutStamp, second);
 }
 
 }  // namespace

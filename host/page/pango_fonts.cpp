@@ -66,8 +66,14 @@ class PangoFonts final : public FontMetrics {
 
   Face& FaceFor(const FontSpec& font) {
     SpecKey key{static_cast<int>(font.size * 10 + 0.5), font.bold, font.italic};
+    // Layout asks word after word in one font: the last face answers most calls.
+    if (last_ && !(key < lastKey_) && !(lastKey_ < key)) return *last_;
     auto it = faces_.find(key);
-    if (it != faces_.end()) return it->second;
+    if (it != faces_.end()) {
+      lastKey_ = key;
+      last_ = &it->second;
+      return it->second;
+    }
     Face f;
     f.desc = pango_font_description_from_string("Sans");
     pango_font_description_set_absolute_size(f.desc, key.size10 / 10.0 * PANGO_SCALE);
@@ -104,7 +110,9 @@ class PangoFonts final : public FontMetrics {
   cairo_surface_t* surface_;
   cairo_t* cr_;
   PangoLayout* layout_;
-  std::map<SpecKey, Face> faces_;
+  std::map<SpecKey, Face> faces_;  // map nodes stay put, so last_ stays valid
+  SpecKey lastKey_{};
+  Face* last_ = nullptr;
 };
 
 }  // namespace
