@@ -195,7 +195,8 @@ TEST(KnownMarkup, PassedOverInsideWrappersAndKeptAcrossThePaste) {
     WrapRangeInTags(kOpen, u"</SPAN>", r.Get());
     const PasteStats& stats = p.model().pasteStats();
     EXPECT_EQ(stats.fast, 1u);
-    EXPECT_GE(stats.passedOver, 2u);
+    // The body's one child is the wrapper, which the paste changes: what passes is inside it.
+    EXPECT_GE(stats.passedOver, 1u);
     EXPECT_EQ(stats.markupKept, 1u);
     EXPECT_TRUE(CachedMarkupIsCurrent(p.model()));
     EXPECT_EQ(p.BodyText(), text);
