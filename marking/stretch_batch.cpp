@@ -126,15 +126,20 @@ std::u16string InsertStretchesTags(std::u16string_view html,
 
 void StretchBatch::Add(std::int32_t number, const std::u16string& open, const std::u16string& close,
                        IHTMLTxtRange* range) {
-  const RangeStretch at = MeasureRange(range);
+  // A counter made now holds the markup of the range's own body.
+  const bool made = !counter_;
+  const RangeStretch at = MeasureRange(range, &counter_);
   ComPtr<IUnknown> identity = at.bodyElement.Query<IUnknown>();
   if (bodyIdentity_ && identity.Get() == bodyIdentity_.Get()) {
     stretches_.push_back({at.s, at.l, open, close});
     numbers_.push_back(number);
     return;
   }
+  std::unique_ptr<MarkupCounter> measured;
+  if (made) measured.swap(counter_);
   Flush();
-  WrapStretch(at, open, close);
+  WrapStretch(at, open, close, measured ? &measured->known() : nullptr);
+  counter_.reset();
   body_ = at.body;
   bodyElement_ = at.bodyElement;
   bodyIdentity_ = identity;
@@ -146,6 +151,7 @@ void StretchBatch::Flush(const std::function<bool(std::int32_t)>& keep) {
     if (!keep || keep(numbers_[i])) stretches.push_back(std::move(stretches_[i]));
   stretches_.clear();
   numbers_.clear();
+  counter_.reset();
   if (stretches.empty()) return;
   body_->moveToElementText(bodyElement_.Get());
   const std::u16string h = StripMarkupLineBreaks(body_->get_htmlText());

@@ -34,4 +34,6 @@ class StretchBatch final : public PassageWrapper {
   ComPtr<IUnknown> bodyIdentity_;
   std::vector<Stretch> stretches_;
   std::vector<std::int32_t> numbers_;
+  // The body's markup since its last paste, on which its ranges are measured.
+  std::unique_ptr<MarkupCounter> counter_;
 };

@@ -50,6 +50,10 @@ std::size_t LastLineBreak(std::u16string_view s) {
 
 }  // namespace
 
+bool HasLineBreaks(std::u16string_view text) {
+  return LastLineBreak(text) != std::u16string_view::npos;
+}
+
 std::size_t TagFreeLength(std::u16string_view html) {
   std::size_t n = 0;
   MarkupScanner scan(html);

@@ -19,5 +19,8 @@ std::u16string StripLineBreaks(std::u16string_view text);
 // Markup without a line break comes back as it is, in its own storage.
 std::u16string StripMarkupLineBreaks(std::u16string html);
 
+// Whether the text holds a carriage return or a line feed.
+bool HasLineBreaks(std::u16string_view text);
+
 // The length of StripLineBreaks(StripTags(html)), without building either.
 std::size_t TagFreeLength(std::u16string_view html);

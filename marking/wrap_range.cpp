@@ -139,7 +139,7 @@ std::u16string InsertStretchTags(std::u16string_view h, std::size_t s, std::size
   return StretchWalk(h, s, l, open, close).Run();
 }
 
-RangeStretch MeasureRange(IHTMLTxtRange* range) {
+RangeStretch MeasureRange(IHTMLTxtRange* range, std::unique_ptr<MarkupCounter>* counter) {
   RangeStretch r;
   r.l = TagFreeLength(range->get_htmlText());
   r.body = range->duplicate();
@@ -150,16 +150,23 @@ RangeStretch MeasureRange(IHTMLTxtRange* range) {
     e = r.bodyElement->get_parentElement();
   } while (r.bodyElement->get_tagName() != u"BODY");
   r.body->moveToElementText(r.bodyElement.Get());
+  if (counter && !*counter) *counter = std::make_unique<MarkupCounter>(r.body->get_htmlText());
   range->setEndPoint(u"StartToStart", r.body.Get());
-  const std::size_t m = TagFreeLength(range->get_htmlText());
+  const std::u16string before = range->get_htmlText();
+  const std::size_t m = counter ? (*counter)->TagFreeLength(before) : TagFreeLength(before);
   if (m < r.l) throw ComError(E_UNEXPECTED, "the range does not lie in its body");
   r.s = m - r.l + 1;
   return r;
 }
 
-void WrapStretch(const RangeStretch& at, const std::u16string& open, const std::u16string& close) {
+void WrapStretch(const RangeStretch& at, const std::u16string& open, const std::u16string& close,
+                 const std::u16string* bodyHtml) {
+  std::u16string fetched;
+  if (!bodyHtml) fetched = at.body->get_htmlText();
+  std::u16string_view h = bodyHtml ? *bodyHtml : fetched;
   // Line breaks of scripts, comments and raw text are kept: they are code and text.
-  const std::u16string h = StripMarkupLineBreaks(at.body->get_htmlText());
+  std::u16string stripped;
+  if (HasLineBreaks(h)) h = stripped = StripMarkupLineBreaks(std::u16string(h));
   const std::u16string rewritten = InsertStretchTags(h, at.s, at.l, open, close);
   at.body->put_text(u"");
   at.body->pasteHTML(rewritten);
@@ -167,5 +174,8 @@ void WrapStretch(const RangeStretch& at, const std::u16string& open, const std::
 
 void WrapRangeInTags(const std::u16string& open, const std::u16string& close,
                      IHTMLTxtRange* range) {
-  WrapStretch(MeasureRange(range), open, close);
+  // The body's markup, which the paste needs, measures the range too.
+  std::unique_ptr<MarkupCounter> counter;
+  const RangeStretch at = MeasureRange(range, &counter);
+  WrapStretch(at, open, close, &counter->known());
 }

@@ -1,9 +1,11 @@
 // Encloses the text a range covers in tags by rewriting the body's HTML.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "marking/markup_counter.h"
 #include "platform/com.h"
 #include "platform/page.h"
 
@@ -18,16 +20,20 @@ std::u16string InsertStretchTags(std::u16string_view html, std::size_t s, std::s
 
 // Where a range lies in its body: the S and L that InsertStretchTags takes, and a range over the
 // whole body. The range is left running from the body's start to its end. Raises ComError when
-// the range is outside a body.
+// the range is outside a body. With a counter, the range is measured on the body's markup it
+// knows (none: it is made from the body's markup as it is now): many ranges of one body are
+// measured without reading the body's beginning again for each.
 struct RangeStretch {
   ComPtr<IHTMLTxtRange> body;
   ComPtr<IHTMLElement> bodyElement;
   std::size_t s = 1, l = 0;
 };
-RangeStretch MeasureRange(IHTMLTxtRange* range);
+RangeStretch MeasureRange(IHTMLTxtRange* range, std::unique_ptr<MarkupCounter>* counter = nullptr);
 
-// Rewrites the body so that the measured stretch is enclosed in open ... close.
-void WrapStretch(const RangeStretch& at, const std::u16string& open, const std::u16string& close);
+// Rewrites the body so that the measured stretch is enclosed in open ... close. bodyHtml, when
+// given, is the body's markup as it is now.
+void WrapStretch(const RangeStretch& at, const std::u16string& open, const std::u16string& close,
+                 const std::u16string* bodyHtml = nullptr);
 
 // Rewrites the body of the range's document so that the range's text is
 // enclosed in open ... close. Raises ComError when the range is outside a body.

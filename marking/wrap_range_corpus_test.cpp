@@ -177,6 +177,40 @@ TEST(KnownMarkup, PassedOverChildrenGiveTheTreeOfAParse) {
   EXPECT_GT(passedOver, pages.size());
 }
 
+// Subtrees are passed over at any depth, not only among the body's children, and the body's
+// markup after the paste is made from the markup before it: a fresh serialization gives the same.
+TEST(KnownMarkup, PassedOverInsideWrappersAndKeptAcrossThePaste) {
+  const std::string pages[] = {
+      "<body><div><p>one</p><p>first target</p><p>three <b>bold</b></p></div>",
+      "<body><div><div><section><p>one</p><p>two</p></section><p>first target</p></div></div>",
+      "<body><div><pre>\nline</pre><p>first target</p><table><tr><td>c</td></tr></table></div>",
+      "<body><div><p>a\nb</p><p>first target\nhere</p><!-- c\nd --><p>e</p></div>",
+  };
+  for (const std::string& html : pages) {
+    SCOPED_TRACE(html);
+    Page p = Page::Load(html, u"file:///d.html");
+    const std::u16string text = p.BodyText();
+    ComPtr<IHTMLTxtRange> r = BodyRange(p);
+    ASSERT_TRUE(r->findText(u"first target", 0, 0));
+    WrapRangeInTags(kOpen, u"</SPAN>", r.Get());
+    const PasteStats& stats = p.model().pasteStats();
+    EXPECT_EQ(stats.fast, 1u);
+    // The body's one child is the wrapper, which the paste changes: what passes is inside it.
+    EXPECT_GE(stats.passedOver, 1u);
+    EXPECT_EQ(stats.markupKept, 1u);
+    EXPECT_TRUE(CachedMarkupIsCurrent(p.model()));
+    EXPECT_EQ(p.BodyText(), text);
+    // A second mark starts from the kept markup.
+    ComPtr<IHTMLTxtRange> again = BodyRange(p);
+    ASSERT_TRUE(again->findText(u"one", 0, 0) || again->findText(u"c", 0, 0) ||
+                again->findText(u"e", 0, 0));
+    WrapRangeInTags(kOpen, u"</SPAN>", again.Get());
+    EXPECT_EQ(stats.markupKept, 2u);
+    EXPECT_TRUE(CachedMarkupIsCurrent(p.model()));
+    EXPECT_EQ(p.BodyText(), text);
+  }
+}
+
 // Everything a text model answers, for comparing two models of one tree.
 struct ModelAnswers {
   std::u16string text;

@@ -59,6 +59,47 @@ TEST_P(CorpusTest, RangesAreSlicesOfTheBody) {
     }
 }
 
+// A range from the body's start copies its markup out of the body's kept markup: byte for byte
+// what the serializer writes between the two points, wherever the range ends (every text
+// position, and every child boundary of every element).
+void PrefixesAreWhatTheSerializerWrites(const std::string& html) {
+  Page p = Page::Load(html, u"file:///c.html");
+  Document& doc = p.model();
+  Node* body = doc.body();
+  const TextModel& tm = doc.Text();
+  std::vector<DomPoint> ends;
+  for (std::size_t pos = 0; pos <= tm.size(); ++pos) ends.push_back(tm.EndPoint(pos));
+  for (Node* n = body; n; n = n->NextInOrder(body))
+    if (n->IsElement())
+      for (std::size_t i = 0; i <= n->ChildCount(); ++i) ends.push_back({n, i});
+  std::size_t copied = 0;
+  for (const DomPoint& e : ends) {
+    const std::optional<std::u16string> before = doc.BodyMarkupBefore(e);
+    if (!before) continue;
+    ++copied;
+    ASSERT_EQ(*before, SerializeBetween({body, 0}, e))
+        << Utf16ToUtf8(e.node->IsText() ? e.node->data() : e.node->tag()) << " at " << e.offset;
+  }
+  EXPECT_GT(copied, ends.size() / 2);
+  // Through the range, as the marking measures.
+  for (std::size_t pos = 1; pos <= tm.size(); pos += std::max<std::size_t>(1, tm.size() / 20)) {
+    ComPtr<IHTMLTxtRange> prefix = RangeAt(p, pos - 1, pos);
+    prefix->setEndPoint(u"StartToStart", BodyRange(p).Get());
+    EXPECT_EQ(prefix->get_htmlText(), SerializeBetween({body, 0}, doc.EndOf({0, pos}))) << pos;
+  }
+}
+
+TEST_P(CorpusTest, PrefixesAreWhatTheSerializerWrites) {
+  PrefixesAreWhatTheSerializerWrites(Corpus(GetParam()));
+}
+
+TEST(HostileFixtures, PrefixesAreWhatTheSerializerWrites) {
+  for (const testing::Fixture& f : testing::HostileFixtures()) {
+    SCOPED_TRACE(f.name);
+    PrefixesAreWhatTheSerializerWrites("<body>" + f.html);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTest, ::testing::ValuesIn(CorpusNames()),
                          [](const auto& info) { return info.param; });
 

@@ -59,12 +59,18 @@ const TextModel& Document::Text() {
   return *text_;
 }
 
-std::u16string Document::BodyInnerHtml() {
-  if (!bodyMarkup_ || bodyMarkupVersion_ != version_) {
-    bodyMarkup_ = SerializeChildrenIndexed(body());
+const MarkupIndex& Document::BodyMarkup() {
+  if (!bodyMarkup_ || bodyMarkupVersion_ != version_ || bodyMarkup_->root() != body()) {
+    bodyMarkup_.emplace(body());
     bodyMarkupVersion_ = version_;
   }
-  return bodyMarkup_->html;
+  return *bodyMarkup_;
+}
+
+std::u16string Document::BodyInnerHtml() { return BodyMarkup().html(); }
+
+std::optional<std::u16string> Document::BodyMarkupBefore(DomPoint end) {
+  return BodyMarkup().Before(end);
 }
 
 void Document::Unregister(LiveRange* r) {
@@ -180,8 +186,10 @@ void Document::Replace(const LiveRange& range, const std::u16string_view* html,
   bool wholeBody = !html && text.empty() && start == 0 && end == tm.size() && end > 0 &&
                    !rangesText_ && sp.node == top && ep.node == top;
 
-  std::optional<ChildrenMarkup> markup;
-  if (wholeBody && bodyMarkup_ && bodyMarkupVersion_ == version_) markup = std::move(bodyMarkup_);
+  std::optional<MarkupIndex> markup;
+  if (wholeBody && bodyMarkup_ && bodyMarkupVersion_ == version_ && bodyMarkup_->root() == top)
+    markup = std::move(bodyMarkup_);
+  bodyMarkup_.reset();
   std::vector<NodeRef> removed;
   bool oneParent = true;
   Boundary at = Cut(sp, ep, &removed, &oneParent);
@@ -190,10 +198,14 @@ void Document::Replace(const LiveRange& range, const std::u16string_view* html,
   std::vector<NodeRef> fresh = html ? PasteNodes(*html, at, &edits, &model) : TextNodes(text);
   stash_ = Stash{};
   for (NodeRef& n : fresh) at.parent->InsertBefore(std::move(n), at.before);
-  // Merged or dropped text would leave the kept model naming the wrong nodes.
-  if (NormalizeChildren(at.parent)) model.reset();
+  // Merged or dropped text would leave the kept model and markup naming the wrong nodes.
+  if (NormalizeChildren(at.parent)) {
+    model.reset();
+    edits.markup.clear();
+  }
   Mutated();
   FollowPaste(model, edits);
+  KeepMarkup(edits, at.parent);
   if (!html && text.empty() && !removed.empty() && oneParent)
     StashRemoved(std::move(removed), at, wholeBody, std::move(markup));
 }
@@ -224,11 +236,12 @@ std::vector<NodeRef> Document::PasteNodes(std::u16string_view html, Boundary at,
         Node::MakeElement(std::u16string(at.parent->IsElement() ? at.parent->tag() : u"body"));
     for (NodeRef& n : stash_.nodes) holder->Append(std::move(n));
     stash_.nodes.clear();
-    const ChildrenMarkup* known = stash_.markup ? &*stash_.markup : nullptr;
+    const MarkupIndex* known = stash_.markup ? &*stash_.markup : nullptr;
     if (ApplyInsertedTags(holder.get(), at.parent, html, edits, known)) {
       fast = true;
       while (Node* c = holder->first()) fresh.push_back(c->Detach());
       if (edits->followable) *model = std::move(stash_.model);
+      if (!edits->markup.empty()) pasted_ = std::move(stash_.markup);
     }
   }
   if (!fast) fresh = ParseFragment(html, u"body");
@@ -268,8 +281,19 @@ void Document::FollowPaste(std::optional<TextModel>& model, const PasteEdits& ed
   }
 }
 
+// The body's markup after a paste that added SPANs to the whole body: made from the markup the
+// body had, writing again only what the paste changed.
+void Document::KeepMarkup(const PasteEdits& edits, Node* parent) {
+  std::optional<MarkupIndex> was = std::move(pasted_);
+  pasted_.reset();
+  if (!was || edits.markup.empty() || was->root() != parent || parent != body()) return;
+  bodyMarkup_ = was->AfterEdits(edits.markup);
+  bodyMarkupVersion_ = version_;
+  if (bodyMarkup_) ++pasteStats_.markupKept;
+}
+
 void Document::StashRemoved(std::vector<NodeRef> removed, Boundary at, bool wholeBody,
-                            std::optional<ChildrenMarkup> markup) {
+                            std::optional<MarkupIndex> markup) {
   stash_.nodes = std::move(removed);
   stash_.parent = NodeRef(at.parent);
   stash_.prev = NodeRef(at.before ? at.before->prev() : at.parent->last());

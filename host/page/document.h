@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/page/dom.h"
+#include "host/page/markup_index.h"
 #include "host/page/serializer.h"
 #include "host/page/style_sheet.h"
 #include "host/page/text_model.h"
@@ -34,8 +35,10 @@ struct PasteStats {
   std::uint64_t parsed = 0;
   // Fast pastes after which the text model was followed rather than rebuilt.
   std::uint64_t followed = 0;
-  // Children of the body that fast pastes passed over by their known markup.
+  // Subtrees of the body that fast pastes passed over by their known markup.
   std::uint64_t passedOver = 0;
+  // Fast pastes after which the body's markup was made from the markup it had.
+  std::uint64_t markupKept = 0;
 };
 
 class Document {
@@ -58,6 +61,9 @@ class Document {
   const TextModel& Text();
   // The body's inner markup, serialized once per version of the page.
   std::u16string BodyInnerHtml();
+  // What SerializeBetween({body, 0}, end) writes, copied out of that markup; none where it
+  // cannot tell.
+  std::optional<std::u16string> BodyMarkupBefore(DomPoint end);
   void Register(LiveRange* r) { ranges_.push_back(r); }
   void Unregister(LiveRange* r);
 
@@ -98,7 +104,9 @@ class Document {
   static std::vector<NodeRef> TextNodes(std::u16string_view text);
   void FollowPaste(std::optional<TextModel>& model, const PasteEdits& edits);
   void StashRemoved(std::vector<NodeRef> removed, Boundary at, bool wholeBody,
-                    std::optional<ChildrenMarkup> markup);
+                    std::optional<MarkupIndex> markup);
+  const MarkupIndex& BodyMarkup();
+  void KeepMarkup(const PasteEdits& edits, Node* parent);
   void AdjustRanges(const std::u16string& oldText, const std::u16string& newText);
   void ClampRanges(std::size_t size);
   void CollectSheets();
@@ -111,7 +119,7 @@ class Document {
   std::uint64_t styleVersion_ = 1;
   std::optional<TextModel> text_;
   std::uint64_t textVersion_ = 0;
-  std::optional<ChildrenMarkup> bodyMarkup_;
+  std::optional<MarkupIndex> bodyMarkup_;
   std::uint64_t bodyMarkupVersion_ = 0;
   // The text the live ranges were last placed in, while the model is stale.
   std::optional<std::u16string> rangesText_;
@@ -124,9 +132,12 @@ class Document {
     std::uint64_t version = 0;
     // The model of the whole body it was, which a paste adding only SPANs can reuse.
     std::optional<TextModel> model;
-    // Their markup as the body's children, which lets the paste pass over those it repeats.
-    std::optional<ChildrenMarkup> markup;
+    // Their markup as the body's children, which lets the paste pass over the subtrees it
+    // repeats, and the body's markup afterwards be made from it.
+    std::optional<MarkupIndex> markup;
   } stash_;
+  // The markup the last fast paste started from, until the body's is made from it.
+  std::optional<MarkupIndex> pasted_;
   PasteStats pasteStats_;
   std::vector<std::shared_ptr<StyleSheet>> sheets_;
 };

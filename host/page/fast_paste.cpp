@@ -11,6 +11,8 @@
 namespace host::page {
 namespace {
 
+constexpr std::size_t kNoEntry = ~std::size_t{0};
+
 struct Insertion {
   Node* text;
   std::size_t openAt, closeAt;
@@ -158,37 +160,58 @@ struct Change {
   std::u16string data;           // the node's data as the paste has it
   std::vector<Insertion> wraps;  // offsets into data
   bool copied = true;            // data differs from the node's
+  std::size_t entry = kNoEntry;  // the node's entry in the known markup
 };
+
+// How many characters two strings agree in from their starts: blocks at a time, as the byte
+// compare does them fastest.
+std::size_t CommonLength(const char16_t* a, const char16_t* b, std::size_t n) {
+  constexpr std::size_t kBlock = 64;
+  std::size_t i = 0;
+  while (i + kBlock <= n && std::memcmp(a + i, b + i, kBlock * sizeof(char16_t)) == 0) i += kBlock;
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
 
 // Walks the kept nodes and the paste side by side, collecting what the paste changes. The
 // system strips line breaks from the markup before pasting it back, so a line feed of a text,
 // comment or script may be missing from the paste; the parse of such markup has it missing too.
 class PasteMatcher {
  public:
-  PasteMatcher(Node* holder, const Node* context, std::u16string_view h,
-               const ChildrenMarkup* known)
+  PasteMatcher(Node* holder, const Node* context, std::u16string_view h, const MarkupIndex* known)
       : holder_(holder), context_(context), h_(h), known_(known) {}
   bool Run();
   std::vector<Change>& changes() { return changes_; }
   std::size_t passedOver() const { return passedOver_; }
+  // What the changes do to the known markup's entries; empty without known markup.
+  std::vector<MarkupIndex::Edit>& markupEdits() { return markupEdits_; }
 
  private:
   class TextMatch;
-  bool MatchTree(Node* root);
-  bool PassKnown(std::size_t child);
+  bool LinesUp(const Node* n);
+  bool PassKnown();
+  bool Agrees(const MarkupIndex::Entry& e);
   bool MatchNode(Node* n, bool* descend);
-  bool Climb(Node*& n, const Node* root);
+  bool Climb(Node*& n);
   bool Match(std::u16string_view s);
   bool MatchRaw(Node* n);
+  void Record(Change ch);
 
   Node* holder_;
   const Node* context_;
   std::u16string_view h_;
-  const ChildrenMarkup* known_;
+  const MarkupIndex* known_;
   std::size_t j_ = 0;  // where the paste is matched up to
   std::u16string scratch_;
   std::vector<Change> changes_;
   std::size_t passedOver_ = 0;
+  // The known markup's entry of the node being matched, and those of the elements it is in.
+  std::size_t entry_ = 0;
+  std::vector<std::size_t> openEntries_;
+  std::vector<MarkupIndex::Edit> markupEdits_;
+  // The last stretch of the known markup found to agree with the paste, and where the paste
+  // had it: the subtrees inside it pass without another compare.
+  std::size_t agreeFrom_ = kNoEntry, agreeLength_ = 0, agreeAt_ = 0;
 };
 
 // One text node against the paste: its characters as serialized, SPAN tags inserted between
@@ -218,37 +241,57 @@ class PasteMatcher::TextMatch {
 };
 
 bool PasteMatcher::Run() {
-  if (known_ && known_->ends.size() != holder_->ChildCount()) known_ = nullptr;
-  std::size_t child = 0;
-  for (Node* root = holder_->first(); root; root = root->next(), ++child)
-    if (!PassKnown(child) && !MatchTree(root)) return false;
+  if (known_) markupEdits_.assign(known_->entries().size(), MarkupIndex::Edit::None);
+  Node* n = holder_->first();
+  while (n) {
+    if (!LinesUp(n)) known_ = nullptr, markupEdits_.clear();
+    bool descend = false;
+    if (!PassKnown()) {
+      if (!MatchNode(n, &descend)) return false;
+      if (known_) ++entry_;
+    }
+    if (descend) {
+      if (known_) openEntries_.push_back(entry_ - 1);
+      n = n->first();
+    } else if (!Climb(n)) {
+      return false;
+    }
+  }
   return j_ == h_.size();
 }
 
-// A child whose markup the paste repeats, and whose walk would change nothing, needs no walk.
-bool PasteMatcher::PassKnown(std::size_t child) {
-  if (!known_ || !known_->exact[child]) return false;
-  const std::size_t from = child ? known_->ends[child - 1] : 0;
-  const std::size_t n = known_->ends[child] - from;
-  if (h_.size() - j_ < n ||
-      std::memcmp(h_.data() + j_, known_->html.data() + from, n * sizeof(char16_t)) != 0)
-    return false;
-  j_ += n;
+// The known markup's entries follow the tree in document order.
+bool PasteMatcher::LinesUp(const Node* n) {
+  if (!known_) return true;
+  const auto& entries = known_->entries();
+  return known_->root() == context_ && entry_ < entries.size() && entries[entry_].node == n;
+}
+
+// A subtree whose markup the paste repeats, and whose walk would change nothing, needs no walk.
+bool PasteMatcher::PassKnown() {
+  if (!known_) return false;
+  const MarkupIndex::Entry& e = known_->entries()[entry_];
+  if (!e.exact || !Agrees(e)) return false;
+  j_ += e.end - e.begin;
+  entry_ += e.size;
   ++passedOver_;
   return true;
 }
 
-bool PasteMatcher::MatchTree(Node* root) {
-  Node* n = root;
-  while (n) {
-    bool descend = false;
-    if (!MatchNode(n, &descend)) return false;
-    if (descend)
-      n = n->first();
-    else if (!Climb(n, root))
-      return false;
+// Whether the paste at j_ holds the entry's markup. The paste is compared once up to where it
+// departs from the known markup; the subtrees before that point are answered from there.
+bool PasteMatcher::Agrees(const MarkupIndex::Entry& e) {
+  const std::size_t n = e.end - e.begin;
+  if (h_.size() - j_ < n) return false;
+  const bool aligned = e.begin >= agreeFrom_ && j_ - agreeAt_ == e.begin - agreeFrom_;
+  if (!aligned) {
+    const std::u16string& known = known_->html();
+    agreeFrom_ = e.begin;
+    agreeAt_ = j_;
+    agreeLength_ = CommonLength(h_.data() + j_, known.data() + e.begin,
+                                std::min(h_.size() - j_, known.size() - e.begin));
   }
-  return true;
+  return e.end <= agreeFrom_ + agreeLength_;
 }
 
 bool PasteMatcher::MatchNode(Node* n, bool* descend) {
@@ -272,15 +315,29 @@ bool PasteMatcher::MatchNode(Node* n, bool* descend) {
 }
 
 // Next node, closing finished elements on the way up.
-bool PasteMatcher::Climb(Node*& n, const Node* root) {
-  while (n && n != root && !n->next()) {
+bool PasteMatcher::Climb(Node*& n) {
+  while (n && n != holder_ && !n->next()) {
     n = n->parent();
+    if (n == holder_) break;
     scratch_.clear();
     AppendEndTag(n, scratch_);
     if (!Match(scratch_)) return false;
+    if (known_) openEntries_.pop_back();
   }
-  n = (n && n != root) ? n->next() : nullptr;
+  n = (n && n != holder_) ? n->next() : nullptr;
   return true;
+}
+
+// Keeps the change, and notes that the markup of the elements around it is no longer known.
+void PasteMatcher::Record(Change ch) {
+  if (known_) {
+    ch.entry = entry_;
+    for (auto it = openEntries_.rbegin(); it != openEntries_.rend(); ++it) {
+      if (markupEdits_[*it] != MarkupIndex::Edit::None) break;
+      markupEdits_[*it] = MarkupIndex::Edit::Changed;
+    }
+  }
+  changes_.push_back(std::move(ch));
 }
 
 bool PasteMatcher::Match(std::u16string_view s) {
@@ -304,7 +361,7 @@ bool PasteMatcher::MatchRaw(Node* n) {
       return false;
     }
   }
-  if (dropped) changes_.push_back({n, std::move(kept), {}, true});
+  if (dropped) Record({n, std::move(kept), {}, true});
   return true;
 }
 
@@ -407,7 +464,7 @@ void PasteMatcher::TextMatch::Record() {
   if (!copying_ && ch_.wraps.empty()) return;
   ch_.copied = copying_;
   if (!copying_) ch_.data = d_;
-  m_.changes_.push_back(std::move(ch_));
+  m_.Record(std::move(ch_));
 }
 
 // A text or raw node whose data the paste gives differently, with no tags inserted.
@@ -478,20 +535,27 @@ class SpanWrap {
 // Keeps: round trip — the edits are made only where they give exactly the tree a parse of the
 // paste would give; anything the matcher is unsure of goes to the parser.
 bool ApplyInsertedTags(Node* holder, const Node* context, std::u16string_view h, PasteEdits* edits,
-                       const ChildrenMarkup* known) {
+                       const MarkupIndex* known) {
   PasteMatcher matcher(holder, context, h, known);
   if (!matcher.Run()) return false;
-  if (edits) edits->passedOver = matcher.passedOver();
+  std::vector<MarkupIndex::Edit>& markup = matcher.markupEdits();
   // Every check passed: apply the changes.
   for (Change& ch : matcher.changes()) {
     Node* t = ch.node;
     bool respaced = ch.copied && t->IsText() && OnlyRespaced(t->data(), ch.data);
+    const bool removed = t->IsText() && (ch.wraps.empty() ? ch.data.empty() : true);
+    if (ch.entry != kNoEntry && !markup.empty())
+      markup[ch.entry] = removed ? MarkupIndex::Edit::Removed : MarkupIndex::Edit::Changed;
     if (!t->IsText() || ch.wraps.empty()) {
       Rewrite(ch, respaced, edits);
       continue;
     }
     if (edits && ch.copied && !respaced) edits->followable = false;
     SpanWrap(ch, respaced).Run(edits);
+  }
+  if (edits) {
+    edits->passedOver = matcher.passedOver();
+    edits->markup = std::move(markup);
   }
   return true;
 }

@@ -248,31 +248,6 @@ void SerializeNode(const Node* n, std::u16string& out) {
   AppendEndTag(n, out);
 }
 
-namespace {
-bool HasLineBreak(const std::u16string& d) {
-  // Without an early exit the compiler tests many characters in one step.
-  unsigned any = 0;
-  for (char16_t c : d) any |= (c == u'\n') | (c == u'\r');
-  return any != 0;
-}
-
-bool ParsesBackExactly(const Node* root) {
-  for (const Node* n = root; n; n = n->NextInOrder(root))
-    if (n->IsText() && !IsRawTextParent(n->parent()) && HasLineBreak(n->data())) return false;
-  return true;
-}
-}  // namespace
-
-ChildrenMarkup SerializeChildrenIndexed(const Node* n) {
-  ChildrenMarkup m;
-  for (const Node* c = n->first(); c; c = c->next()) {
-    SerializeNode(c, m.html);
-    m.ends.push_back(m.html.size());
-    m.exact.push_back(ParsesBackExactly(c));
-  }
-  return m;
-}
-
 std::u16string OuterHtml(const Node* n) {
   std::u16string r;
   SerializeNode(n, r);

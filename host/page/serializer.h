@@ -38,15 +38,6 @@ void SerializeNode(const Node* n, std::u16string& out);
 void SerializeChildren(const Node* n, std::u16string& out);
 std::u16string OuterHtml(const Node* n);
 
-// An element's inner markup with where each child's markup ends, and whether serializing
-// each child changes no text in it (a line feed outside raw text is written as a space or a
-// reference, which parses back as something else).
-struct ChildrenMarkup {
-  std::u16string html;
-  std::vector<std::size_t> ends;
-  std::vector<bool> exact;
-};
-ChildrenMarkup SerializeChildrenIndexed(const Node* n);
 std::u16string InnerHtml(const Node* n);
 // The markup between two points: start tags of the elements the start lies
 // inside, the content, end tags of the elements the end lies inside.

@@ -91,9 +91,12 @@ std::u16string TextRangeObject::get_htmlText() {
   Document& d = doc_->doc();
   DomPoint s = d.StartOf(range_), e = d.EndOf(range_);
   if (s == e) return {};
-  // The whole body, as the marking asks for it around every paste.
-  if (s.node == d.body() && e.node == s.node && s.offset == 0 && e.offset == e.node->ChildCount())
-    return d.BodyInnerHtml();
+  // From the body's start, as the marking measures every range and takes the whole body
+  // around every paste: copied out of the body's markup, which is kept per version.
+  if (s.node == d.body() && s.offset == 0) {
+    if (e.node == s.node && e.offset == e.node->ChildCount()) return d.BodyInnerHtml();
+    if (std::optional<std::u16string> before = d.BodyMarkupBefore(e)) return std::move(*before);
+  }
   return SerializeBetween(s, e);
 }
 
