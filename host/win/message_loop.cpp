@@ -170,7 +170,12 @@ bool NextMessage(Lock& lock, Queue& self, MSG* out, HWND hwnd, UINT lo, UINT hi,
     for (auto& [k, w] : d.windows) {
       if (w->queue.get() != &self || RectEmpty(w->update) || !IsVisibleLocked(*w)) continue;
       if (hwnd && w->handle != hwnd) continue;
-      *out = MSG{w->handle, WM_PAINT, 0, 0, NowMs(), d.cursor};
+      // Parents paint before their children, which may show or draw over what they painted.
+      HWND first = w->handle;
+      for (auto p = hwnd ? nullptr : FindWindowPtr(w->parent); p; p = FindWindowPtr(p->parent))
+        if (p->queue.get() == &self && !RectEmpty(p->update) && IsVisibleLocked(*p))
+          first = p->handle;
+      *out = MSG{first, WM_PAINT, 0, 0, NowMs(), d.cursor};
       return true;
     }
   }

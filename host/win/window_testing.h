@@ -109,6 +109,8 @@ std::size_t LaidOutTextUnits();
 
 // The desktop: every visible window composed in z-order.
 bool WriteDesktopPng(const std::string& path);
+// The desktop's picture inside a screen rectangle, row by row (CLR_INVALID off the screen).
+std::vector<COLORREF> DesktopPixels(const RECT& screen);
 // Paints every window of the calling thread that needs it (WM_NCPAINT, WM_PAINT).
 void PaintAll();
 
