@@ -1,4 +1,5 @@
-// The caption's buttons, the context-help mode of its help button, and mouse-leave tracking.
+// The caption's buttons, the context-help mode of its help button, mouse-leave tracking, and a
+// press that a box ends.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -6,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "host/win/modal_service.h"
 #include "host/win/window_recorder_testing.h"
 #include "host/win/window_testing.h"
+#include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
+#include "platform/modal.h"
 #include "platform/window.h"
 
 namespace {
@@ -256,6 +260,43 @@ TEST(MouseLeave, ComesOncePerTrackingWhenThePointerLeaves) {
   stale.hwndTrack = child;
   DestroyWindow(h);
   EXPECT_FALSE(TrackMouseEvent(&stale));
+}
+
+// A field that shows a box when it loses the focus to a pressed button: the box disables the
+// window (WM_CANCELMODE), the button loses the capture, and the release is no click; the next
+// press is.
+TEST(CancelMode, ABoxShownWhileAButtonIsPressedEndsThePress) {
+  host::win::InstallWindowedModalBoxes();
+  host::win::ScopedModalScript script;
+  script->Reply(IDOK);
+  Recorder form("CancelModeForm");
+  std::vector<WORD> commands;
+  HWND field = nullptr;
+  form.onMessage = [&](HWND h, UINT m, WPARAM w, LPARAM) {
+    if (m != WM_COMMAND) return;
+    commands.push_back(HIWORD(w));
+    if (HIWORD(w) == EN_KILLFOCUS) MessageBox(h, u"no such folder", u"Fehler", MB_OK);
+  };
+  HWND h = form.Create(WS_POPUP | WS_VISIBLE, nullptr, {100, 100, 400, 300});
+  field = CreateWindowEx(0, WC_EDIT, "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 24, h,
+                         HandleFromValue<HMENU>(1), nullptr, nullptr);
+  HWND button = CreateWindowEx(0, WC_BUTTON, "Show", WS_CHILD | WS_VISIBLE, 10, 50, 100, 25, h,
+                               HandleFromValue<HMENU>(2), nullptr, nullptr);
+  SetFocus(field);
+  PumpMessages();
+  commands.clear();
+  RECT r;
+  GetWindowRect(button, &r);
+  host::win::ClickAt(r.left + 10, r.top + 10);
+  PumpMessages();
+  EXPECT_EQ(host::win::ModalLog().size(), 1u);
+  EXPECT_EQ(commands, (std::vector<WORD>{EN_KILLFOCUS})) << "no BN_CLICKED";
+  EXPECT_EQ(GetCapture(), nullptr);
+  commands.clear();
+  host::win::ClickAt(r.left + 10, r.top + 10);
+  PumpMessages();
+  EXPECT_EQ(commands, (std::vector<WORD>{BN_CLICKED}));
+  DestroyWindow(h);
 }
 
 }  // namespace

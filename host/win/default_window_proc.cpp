@@ -82,6 +82,9 @@ class DefaultProcedure {
         return WindowPosChanged(reinterpret_cast<const WINDOWPOS*>(lParam));
       case WM_SYSCOMMAND:
         return SysCommand(wParam);
+      case WM_CANCELMODE:
+        if (HWND c = GetCapture(); c && (c == hwnd_ || IsChild(hwnd_, c))) ReleaseCapture();
+        return 0;
       case WM_HELP:
         // A child's request goes up to its parent, as far as a window that answers it.
         if ((w_->style & WS_CHILD) && w_->parent)
