@@ -24,17 +24,19 @@ using config::testing::Step;
 
 const NoteStyle kDefaultNote{"#33CC33", "#FFFF99", "dashed", "1", 10, "Arial", false, true};
 
-// The rows of a control's client area that show a pixel of this colour.
-std::set<int> RowsShowing(HWND control, COLORREF color) {
+// The rows of a control's client area, and of `below` rows under it, that show a pixel of this
+// colour in the desktop's picture.
+std::set<int> RowsShowing(HWND control, COLORREF color, int below = 0) {
   host::win::PaintAll();
   RECT rc;
   GetClientRect(control, &rc);
-  HDC dc = GetDC(control);
+  POINT origin{0, 0};
+  ClientToScreen(control, &origin);
+  RECT screen{origin.x, origin.y, origin.x + rc.right, origin.y + rc.bottom + below};
+  std::vector<COLORREF> pixels = host::win::DesktopPixels(screen);
   std::set<int> rows;
-  for (int y = 0; y < rc.bottom; ++y)
-    for (int x = 0; x < rc.right; ++x)
-      if (GetPixel(dc, x, y) == color) rows.insert(y);
-  ReleaseDC(control, dc);
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    if (pixels[i] == color) rows.insert(static_cast<int>(i) / rc.right);
   return rows;
 }
 
@@ -105,17 +107,18 @@ TEST(NoteStyleDialog, AFontTheDialogDoesNotOfferIsRefused) {
 }
 
 // The reference lines run from 1 pixel above the sample's bottom edge
-// downwards; the host clips a control's drawing to its own area, so only the
-// first of them (bottom + 1 of the narrowed rectangle) is inside it.
+// downwards, past it: the sample's class draws with its parent's clipping
+// (CS_PARENTDC), so every line shows, below the sample too.
 TEST(NoteStyleDialog, TheSamplesShowTheNoteColourAndTheReferenceLine) {
   struct Case {
     const char* type;
     const char* width;
-    bool line;  // the line at bottom + 1 is drawn
+    std::set<int> rows;  // the line rows, relative to the sample's bottom edge
   };
   const Case cases[] = {
-      {"solid", "3", true},  {"solid", "0", false}, {"double", "2", true},
-      {"double", "1", true}, {"dashed", "1", true}, {"dotted", "4", true},
+      {"solid", "3", {-1, 0, 1}},     {"solid", "0", {}},          {"double", "2", {-1}},
+      {"double", "1", {-1}},          {"double", "4", {-1, 1, 2}}, {"dashed", "1", {-1}},
+      {"dotted", "4", {-1, 0, 1, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + c.width);
@@ -127,14 +130,16 @@ TEST(NoteStyleDialog, TheSamplesShowTheNoteColourAndTheReferenceLine) {
     int bottom = 0;
     RunDialog(dialog, {[&](HWND h) {
                 noteRows = RowsShowing(GetDlgItem(h, 303), RGB(0xFF, 0xFF, 0x99));
-                lineRows = RowsShowing(GetDlgItem(h, 304), RGB(0x33, 0xCC, 0x33));
+                lineRows = RowsShowing(GetDlgItem(h, 304), RGB(0x33, 0xCC, 0x33), 4);
                 RECT r;
                 GetClientRect(GetDlgItem(h, 304), &r);
                 bottom = r.bottom;
                 host::win::PressKey(VK_ESCAPE);
               }});
     EXPECT_FALSE(noteRows.empty());
-    EXPECT_EQ(lineRows, c.line ? std::set<int>{bottom - 1} : std::set<int>{});
+    std::set<int> relative;
+    for (int y : lineRows) relative.insert(y - bottom);
+    EXPECT_EQ(relative, c.rows);
   }
 }
 

@@ -141,6 +141,8 @@ inline constexpr DWORD WS_THICKFRAME = 0x00040000;
 inline constexpr DWORD WS_GROUP = 0x00020000;
 inline constexpr DWORD WS_TABSTOP = 0x00010000;
 inline constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
+// On a window with a caption, the bits of WS_GROUP and WS_TABSTOP ask for these buttons.
+inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000, WS_MAXIMIZEBOX = 0x00010000;
 
 inline constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001;
 inline constexpr DWORD WS_EX_NOPARENTNOTIFY = 0x00000004;
@@ -380,12 +382,13 @@ inline constexpr WPARAM WMSZ_LEFT = 1, WMSZ_RIGHT = 2, WMSZ_TOP = 3, WMSZ_TOPLEF
                         WMSZ_BOTTOMRIGHT = 8;
 // WM_SYSCOMMAND
 inline constexpr WPARAM SC_SIZE = 0xF000, SC_MOVE = 0xF010, SC_MINIMIZE = 0xF020,
-                        SC_MAXIMIZE = 0xF030, SC_CLOSE = 0xF060, SC_RESTORE = 0xF120;
+                        SC_MAXIMIZE = 0xF030, SC_CLOSE = 0xF060, SC_RESTORE = 0xF120,
+                        SC_CONTEXTHELP = 0xF180;
 // WM_NCHITTEST answers
 inline constexpr LRESULT HTERROR = -2, HTTRANSPARENT = -1, HTNOWHERE = 0, HTCLIENT = 1,
                          HTCAPTION = 2, HTSYSMENU = 3, HTLEFT = 10, HTRIGHT = 11, HTTOP = 12,
                          HTTOPLEFT = 13, HTTOPRIGHT = 14, HTBOTTOM = 15, HTBOTTOMLEFT = 16,
-                         HTBOTTOMRIGHT = 17, HTBORDER = 18;
+                         HTBOTTOMRIGHT = 17, HTBORDER = 18, HTCLOSE = 20, HTHELP = 21;
 // Mouse key state in wParam
 inline constexpr WPARAM MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004,
                         MK_CONTROL = 0x0008, MK_MBUTTON = 0x0010;
@@ -466,8 +469,20 @@ BOOL GetCursorPos(POINT* pt);
 BOOL SetCursorPos(int x, int y);
 HCURSOR LoadCursor(HINSTANCE instance, UINT_PTR id);
 HCURSOR SetCursor(HCURSOR cursor);
+// The pointer's shape as the calling thread last set it (the help pointer in context-help mode).
+HCURSOR GetCursor();
 inline constexpr UINT_PTR IDC_ARROW = 32512, IDC_IBEAM = 32513, IDC_WAIT = 32514,
-                          IDC_SIZEALL = 32646, IDC_HAND = 32649;
+                          IDC_SIZEALL = 32646, IDC_HAND = 32649, IDC_HELP = 32651;
+
+// WM_MOUSELEAVE once the pointer leaves the tracked window's client area.
+inline constexpr DWORD TME_LEAVE = 0x00000002, TME_CANCEL = 0x80000000;
+struct TRACKMOUSEEVENT {
+  DWORD cbSize = sizeof(TRACKMOUSEEVENT);
+  DWORD dwFlags = 0;
+  HWND hwndTrack = nullptr;
+  DWORD dwHoverTime = 0;
+};
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
 
 inline constexpr DWORD MOUSEEVENTF_MOVE = 0x0001;
 inline constexpr DWORD MOUSEEVENTF_LEFTDOWN = 0x0002;

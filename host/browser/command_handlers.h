@@ -57,6 +57,9 @@ void ExpectInPageCommand(ScriptedSession& s, const Arguments& a);
 void ExpectNoCommand(ScriptedSession& s, const Arguments& a);
 void ExpectFileCommand(ScriptedSession& s, const Arguments& a);
 
+// pixel_commands.cpp: the colour a drawn passage shows.
+void ExpectColorCommand(ScriptedSession& s, const Arguments& a);
+
 // file_commands.cpp: the registry, files, libraries and other processes.
 void ExpectRegCommand(ScriptedSession& s, const Arguments& a);
 void RegSetCommand(ScriptedSession& s, const Arguments& a);

@@ -141,7 +141,7 @@ void TypeCommand(ScriptedSession& s, const Arguments& a) {
 }
 
 void ClickCommand(ScriptedSession& s, const Arguments& a) {
-  if (ProgramTargeted() && a.quoted(1)) return ProgramClickCommand(s, a);
+  if (ProgramTargeted() && (a.quoted(1) || a.IsWord(1, "help"))) return ProgramClickCommand(s, a);
   if (a.IsWord(1, "note")) return NoteClickCommand(s, a);
   if (a.IsWord(1, "find")) return FindClickCommand(s, a);
   ClickPlan plan = PlanClick(s, a);

@@ -8,6 +8,7 @@
 #include "host/browser/browser_window.h"
 #include "host/page/font.h"
 #include "host/page/painter.h"
+#include "host/win/window_testing.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
 
@@ -84,9 +85,23 @@ PageView::PageView(BrowserWindow* window, WebBrowser* browser)
   binding_.object = this;
   binding_.method = &PageView::Dispatch;
   proc_ = BindWndProc(&binding_);
+  // The page may change without a message to this window (a broadcast restyles it): the
+  // loop looks when it is idle.
+  host::win::SetIdleCheck(this, [this] {
+    if (hwnd_ && IsWindow(hwnd_) && Shown() != shown_) InvalidateRect(hwnd_, nullptr, TRUE);
+  });
 }
 
-PageView::~PageView() { UnbindWndProc(proc_); }
+PageView::~PageView() {
+  host::win::SetIdleCheck(this, nullptr);
+  UnbindWndProc(proc_);
+}
+
+PageView::ShownState PageView::Shown() const {
+  if (!browser_ || !browser_->document()) return {};
+  auto& m = browser_->document()->page().model();
+  return {&m, m.version(), m.styleVersion()};
+}
 
 LRESULT PageView::Dispatch(void* self, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return static_cast<PageView*>(self)->Proc(hwnd, msg, wParam, lParam);
@@ -307,6 +322,7 @@ void PageView::ScrollBy(int dy) {
 }
 
 void PageView::Paint() {
+  shown_ = Shown();
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd_, &ps);
   RECT rc;

@@ -1,7 +1,9 @@
 // The page window of one document: painting its text, and turning input into the page's events.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/browser/web_browser.h"
@@ -80,6 +82,10 @@ class PageView {
   // The character whose cell holds a client point; npos when the point is on none.
   std::size_t CharacterAt(POINT client);
   page::DocumentObject* doc() const;
+  // The model and its versions as last painted.
+  using ShownState = std::tuple<const void*, std::uint64_t, std::uint64_t>;
+  ShownState Shown() const;
+  ShownState shown_{};
   void Paint();
   void FireMouse(const char16_t* type, POINT client, LONG button, WPARAM keys);
   page::Node* NodeAt(std::size_t pos) const;

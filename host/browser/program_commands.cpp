@@ -42,6 +42,7 @@ class Program {
   // an ended program answers through `ended`.
   std::string Call(const std::vector<std::string>& command, bool* ended) {
     *ended = false;
+    opened_.clear();
     if (!command.empty() && !Send(command)) return Finish(ended);
     for (;;) {
       std::vector<std::string> f;
@@ -49,8 +50,11 @@ class Program {
       if (f[0] == "ok" || f[0] == "ready") return "";
       if (f[0] == "error") return f.size() > 1 ? f[1] : "error";
       if (f[0] == "box") Send(AnswerBox(f));
+      if (f[0] == "opened" && f.size() > 1) opened_.push_back(f[1]);
     }
   }
+  // What the last call's command had the program open with the desktop's programs.
+  const std::vector<std::string>& opened() const { return opened_; }
 
   // Closes the pipe (the program ends as if closed) and waits for it.
   int End() {
@@ -111,6 +115,7 @@ class Program {
   }
 
   std::string name_;
+  std::vector<std::string> opened_;
   pid_t pid_;
   int to_, from_;
   int status_ = 0;
@@ -170,6 +175,7 @@ void Call(ScriptedSession& s, const std::vector<std::string>& command, const std
   Settle(s);
   if (!problem.empty()) throw Failure(p.name() + ": " + problem);
   Transcript(p.name() + " " + told);
+  for (const std::string& target : p.opened()) Transcript(p.name() + " opens \"" + target + "\"");
   if (ended) {
     Transcript(p.name() + " ended with status " + std::to_string(p.status()));
     TheDriven().targeted = false;
@@ -197,6 +203,8 @@ void RunProgramCommand(ScriptedSession& s, const Arguments& a) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, to[0], 100);
   posix_spawn_file_actions_adddup2(&actions, from[1], 101);
+  // Started in its own folder, as from its installation: the help files lie there.
+  posix_spawn_file_actions_addchdir_np(&actions, s.options().programDir.c_str());
   std::vector<std::string> args = {path};
   for (std::size_t i = 2; i < a.size(); ++i) args.push_back(a[i]);
   std::vector<std::string> env = ProgramEnvironment(s.setup().prefix());
@@ -212,6 +220,9 @@ void RunProgramCommand(ScriptedSession& s, const Arguments& a) {
     throw Failure("cannot start " + name);
   }
   d.program = std::make_unique<Program>(name, pid, to[1], from[0]);
+  // The help files lie beside the programs: their addresses name that folder.
+  TranscriptName("file://" + s.options().programDir, "file://$PROGRAMS");
+  TranscriptName(s.options().programDir, "$PROGRAMS");
   d.targeted = true;
   std::string told = "started";
   for (std::size_t i = 2; i < a.size(); ++i) told += " " + a[i];
@@ -225,6 +236,8 @@ void ProgramWindowCommand(ScriptedSession& s, const Arguments& a) {
 }
 
 void ProgramClickCommand(ScriptedSession& s, const Arguments& a) {
+  // `click help`: the caption's help button; the next click asks for a control's help.
+  if (a.IsWord(1, "help")) return Call(s, {"helpbutton"}, "click help");
   Call(s, {"click", s.setup().Expand(a[1])}, "click \"" + a[1] + "\"");
 }
 

@@ -18,6 +18,8 @@ constexpr CommandSpec kExpectations[] = {
     {"file", "PATH \"TEXT\"", 3, ExpectFileCommand},
     {"reg", "KEY NAME|@ VALUE", 4, ExpectRegCommand},
     {"mail", "PATH \"NAME\" FILE (the attachment NAME holds FILE's bytes)", 4, ExpectMailCommand},
+    {"color", "\"TEXT\" #RRGGBB [nth N] [in URL] (the colour most of the drawn passage shows)", 3,
+     ExpectColorCommand},
 };
 constexpr WordTable kExpect{kExpectations, "unknown expectation {}"};
 
@@ -55,7 +57,8 @@ constexpr CommandSpec kCommands[] = {
     {"type", "\"TEXT\"", 1, TypeCommand},
     {"click",
      "\"TEXT\"|X Y [right] [double] [alt] [ctrl] [shift] [nth N] [in URL], or note PART [double] "
-     "[nth N], or find \"CAPTION\"",
+     "[nth N], or find \"CAPTION\", or help (the program's caption help button; the next click "
+     "asks for help)",
      0, ClickCommand},
     {"move", "\"TEXT\"|X Y [in URL]", 1, MoveCommand},
     {"drag",

@@ -57,10 +57,17 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       if (b) b->pressed = true;
-      // A pressed button takes the focus, so the field that had it hears it leave first.
-      if (GetFocus() != h) SetFocus(h);
       SetCapture(h);
+      // A pressed button takes the focus, so the field that had it hears it leave first; a
+      // box that field then shows takes the capture, and the press is over.
+      if (GetFocus() != h) SetFocus(h);
       InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    case WM_CAPTURECHANGED:
+      if (b && b->pressed && HandleFromValue<HWND>(static_cast<std::uintptr_t>(l)) != h) {
+        b->pressed = false;
+        InvalidateRect(h, nullptr, TRUE);
+      }
       return 0;
     case WM_LBUTTONUP: {
       bool was = b && b->pressed;

@@ -5,8 +5,10 @@
 #include <string>
 #include <utility>
 
+#include "host/win/caption_buttons.h"
 #include "host/win/painting.h"
 #include "host/win/window_system.h"
+#include "platform/dialog.h"
 #include "platform/text.h"
 
 using namespace host::win;
@@ -36,7 +38,11 @@ LRESULT HitTest(HWND hwnd, POINT pt) {
     if (top) return HTTOP;
     if (bottom) return HTBOTTOM;
   }
-  if ((w->style & WS_CAPTION) == WS_CAPTION && pt.y < r.top + in.top) return HTCAPTION;
+  if ((w->style & WS_CAPTION) == WS_CAPTION && pt.y < r.top + in.top) {
+    CaptionButtons buttons = CaptionButtonsOf(w->style, w->exStyle, r.right - r.left);
+    LRESULT hit = CaptionButtonHit(buttons, POINT{pt.x - r.left, pt.y - r.top});
+    return hit != HTNOWHERE ? hit : HTCAPTION;
+  }
   return HTBORDER;
 }
 
@@ -76,6 +82,14 @@ class DefaultProcedure {
         return WindowPosChanged(reinterpret_cast<const WINDOWPOS*>(lParam));
       case WM_SYSCOMMAND:
         return SysCommand(wParam);
+      case WM_CANCELMODE:
+        if (HWND c = GetCapture(); c && (c == hwnd_ || IsChild(hwnd_, c))) ReleaseCapture();
+        return 0;
+      case WM_HELP:
+        // A child's request goes up to its parent, as far as a window that answers it.
+        if ((w_->style & WS_CHILD) && w_->parent)
+          return SendMessage(w_->parent, msg, wParam, lParam);
+        return 0;
       case WM_NCLBUTTONDOWN:
         return NcLButtonDown(wParam, lParam);
       case WM_MOUSEACTIVATE:
@@ -172,6 +186,9 @@ class DefaultProcedure {
       case SC_RESTORE:
         ShowWindow(hwnd_, SW_RESTORE);
         break;
+      case SC_CONTEXTHELP:
+        EnterContextHelp(hwnd_);
+        break;
     }
     return 0;
   }
@@ -181,6 +198,12 @@ class DefaultProcedure {
     switch (hit) {
       case HTCAPTION:
         SendMessage(hwnd_, WM_SYSCOMMAND, SC_MOVE + 2, point);
+        break;
+      case HTCLOSE:
+        SendMessage(hwnd_, WM_SYSCOMMAND, SC_CLOSE, point);
+        break;
+      case HTHELP:
+        SendMessage(hwnd_, WM_SYSCOMMAND, SC_CONTEXTHELP, point);
         break;
       case HTLEFT:
       case HTRIGHT:

@@ -12,6 +12,41 @@ namespace host::win {
 
 namespace {
 
+// The parent of a shown child whose class draws on its parent's surface (CS_PARENTDC).
+std::shared_ptr<Window> DrawingParent(const Window& w) {
+  auto& d = D();
+  Lock lock(d.mutex);
+  if (!(w.cls->style & CS_PARENTDC) || !(w.style & WS_CHILD) || !w.parent || !IsVisibleLocked(w))
+    return nullptr;
+  return FindWindowPtr(w.parent);
+}
+
+// The child's client area drawn on the parent's surface, clipped to the parent's client area.
+void OnParentSurface(DC& dc, const Window& w, const Window& parent) {
+  RECT pin = ClientInset(parent.style, parent.exStyle), in = ClientInset(w.style, w.exStyle);
+  SIZE ps = ClientSize(parent), own = ClientSize(w);
+  POINT at{w.rect.left + in.left, w.rect.top + in.top};  // in the parent's client area
+  dc.surface = cairo_surface_reference(parent.surface);
+  dc.origin = POINT{pin.left + at.x, pin.top + at.y};
+  dc.clip = RECT{-at.x, -at.y, ps.cx - at.x, ps.cy - at.y};
+  dc.own = cairo_surface_reference(w.surface);
+  dc.ownOrigin = POINT{in.left, in.top};
+  dc.ownSize = own;
+}
+
+// What the child drew inside its own client area becomes its own picture too.
+void CopyToOwnSurface(const DC& dc) {
+  cairo_surface_flush(dc.surface);
+  cairo_t* c = cairo_create(dc.own);
+  cairo_rectangle(c, dc.ownOrigin.x, dc.ownOrigin.y, dc.ownSize.cx, dc.ownSize.cy);
+  cairo_clip(c);
+  cairo_set_source_surface(c, dc.surface, dc.ownOrigin.x - dc.origin.x,
+                           dc.ownOrigin.y - dc.origin.y);
+  cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(c);
+  cairo_destroy(c);
+}
+
 HDC MakeDC(HWND hwnd, bool whole) {
   auto w = FindWindowPtr(hwnd);
   if (!w) {
@@ -21,7 +56,12 @@ HDC MakeDC(HWND hwnd, bool whole) {
   EnsureSurface(*w);
   auto dc = std::make_unique<DC>();
   dc->hwnd = hwnd;
-  {
+  auto parent = whole ? nullptr : DrawingParent(*w);
+  if (parent) {
+    EnsureSurface(*parent);
+    Lock lock(D().mutex);
+    OnParentSurface(*dc, *w, *parent);
+  } else {
     auto& d = D();
     Lock lock(d.mutex);
     dc->surface = cairo_surface_reference(w->surface);
@@ -71,6 +111,7 @@ BOOL DeleteDC(HDC hdc) {
       if (obj != g.objects.end()) obj->second.selectedIn--;
     }
   }
+  if (dc->own) CopyToOwnSurface(*dc);
   return TRUE;
 }
 

@@ -207,6 +207,19 @@ TEST(TabControl, HotTrackingShowsTheTabUnderThePointerInTheHighlightColour) {
     RECT first{};
     SendMessage(tabs, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
     EXPECT_FALSE(ShowsHighlightedText(tabs, first));
+    // Leaving the control puts the tab back, also when no move lands on it again.
+    RECT whole;
+    GetWindowRect(tabs, &whole);
+    host::win::MoveMouseTo(whole.right + 5, whole.bottom + 5);
+    PumpMessages();
+    EXPECT_EQ(SendMessage(tabs, TCM_GETHOTITEM, 0, 0), -1);
+    EXPECT_FALSE(ShowsHighlightedText(tabs, second));
+    host::win::MoveMouseTo(p.x, p.y);
+    PumpMessages();
+    EXPECT_EQ(SendMessage(tabs, TCM_GETHOTITEM, 0, 0), 1) << "tracked again after a leave";
+    host::win::MoveMouseTo(whole.right + 5, whole.bottom + 5);
+    PumpMessages();
+    EXPECT_EQ(SendMessage(tabs, TCM_GETHOTITEM, 0, 0), -1);
   }
 }
 

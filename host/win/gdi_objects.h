@@ -54,9 +54,15 @@ struct DC {
   int bkMode = OPAQUE, charExtra = 0;
   UINT align = 0;
   POINT cur;
+  // A window of a CS_PARENTDC class draws on its parent's surface; what falls in its own
+  // client area is copied to its own surface when the context is let go.
+  cairo_surface_t* own = nullptr;
+  POINT ownOrigin{};  // the client area inside the window's own surface
+  SIZE ownSize{};
   ~DC() {
     if (cr) cairo_destroy(cr);
     if (surface) cairo_surface_destroy(surface);
+    if (own) cairo_surface_destroy(own);
   }
 };
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/win/caption_buttons.h"
 #include "host/win/window_system.h"
 #include "host/win/window_testing.h"
 
@@ -150,6 +151,7 @@ void Button(const ButtonMessages& b, bool down) {
     cursor = d.cursor;
     d.keys[b.vk] = down ? 0x80 : 0;
   }
+  if (ContextHelpButton(b.vk, down, cursor)) return;
   if (auto tq = TrackingQueue()) {
     if (!down && b.vk == VK_LBUTTON) EndTracking(*tq);
     return;
@@ -268,8 +270,15 @@ HCURSOR LoadCursor(HINSTANCE, UINT_PTR id) {
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-  static thread_local HCURSOR current = nullptr;
-  return std::exchange(current, cursor);
+  auto q = CurrentQueue();
+  Lock lock(D().mutex);
+  return std::exchange(q->cursor, cursor);
+}
+
+HCURSOR GetCursor() {
+  auto q = CurrentQueue();
+  Lock lock(D().mutex);
+  return q->cursor;
 }
 
 void mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD, UINT_PTR) {
@@ -289,6 +298,7 @@ void mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD, UINT_PTR) {
       LRESULT hit = HTCLIENT;
       if (!target && (target = WindowFromPoint(now)))
         hit = SendMessage(target, WM_NCHITTEST, 0, PackPoint(now));
+      NoteWindowUnderPointer(target && hit == HTCLIENT ? target : nullptr);
       if (target && hit == HTCLIENT) {
         POINT c = now;
         ScreenToClient(target, &c);
@@ -313,6 +323,7 @@ void keybd_event(BYTE vk, BYTE scan, DWORD flags, UINT_PTR) {
     Lock lock(d.mutex);
     d.keys[vk] = up ? 0 : 0x80;
   }
+  if (ContextHelpKey(vk, up)) return;
   HWND target = nullptr;
   {
     HWND fg = GetForegroundWindow();

@@ -1,6 +1,11 @@
 // Per-thread message queues: sending across threads, posting, and the loop that fires due timers.
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "host/win/rect.h"
 #include "host/win/remote_driver.h"
@@ -170,7 +175,12 @@ bool NextMessage(Lock& lock, Queue& self, MSG* out, HWND hwnd, UINT lo, UINT hi,
     for (auto& [k, w] : d.windows) {
       if (w->queue.get() != &self || RectEmpty(w->update) || !IsVisibleLocked(*w)) continue;
       if (hwnd && w->handle != hwnd) continue;
-      *out = MSG{w->handle, WM_PAINT, 0, 0, NowMs(), d.cursor};
+      // Parents paint before their children, which may show or draw over what they painted.
+      HWND first = w->handle;
+      for (auto p = hwnd ? nullptr : FindWindowPtr(w->parent); p; p = FindWindowPtr(p->parent))
+        if (p->queue.get() == &self && !RectEmpty(p->update) && IsVisibleLocked(*p))
+          first = p->handle;
+      *out = MSG{first, WM_PAINT, 0, 0, NowMs(), d.cursor};
       return true;
     }
   }
@@ -354,6 +364,11 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   for (;;) {
     if (NextMessage(lock, *self, msg, hwnd, filterMin, filterMax, true))
       return msg->message == WM_QUIT ? FALSE : TRUE;
+    lock.unlock();
+    RunIdleChecks();
+    lock.lock();
+    if (NextMessage(lock, *self, msg, hwnd, filterMin, filterMax, true))
+      return msg->message == WM_QUIT ? FALSE : TRUE;
     // A program a session drives takes its next command when it has nothing to
     // do. The queue is looked at again under the lock before waiting, so that
     // nothing sent meanwhile is missed.
@@ -427,10 +442,61 @@ DWORD GetTickCount() { return host::win::NowMs(); }
 
 namespace host::win {
 
+namespace {
+
+struct IdleCheck {
+  std::thread::id thread;
+  std::function<void()> check;
+};
+struct IdleChecks {
+  std::mutex mutex;
+  std::map<const void*, IdleCheck> checks;
+};
+IdleChecks& TheIdleChecks() {
+  static auto* c = new IdleChecks;
+  return *c;
+}
+
+}  // namespace
+
+void SetIdleCheck(const void* key, std::function<void()> check) {
+  auto& c = TheIdleChecks();
+  std::lock_guard lock(c.mutex);
+  if (check)
+    c.checks[key] = IdleCheck{std::this_thread::get_id(), std::move(check)};
+  else
+    c.checks.erase(key);
+}
+
+void RunIdleChecks() {
+  auto& c = TheIdleChecks();
+  std::vector<const void*> mine;
+  {
+    std::lock_guard lock(c.mutex);
+    for (auto& [key, check] : c.checks)
+      if (check.thread == std::this_thread::get_id()) mine.push_back(key);
+  }
+  // A check may remove itself or another: each is looked up again before it runs.
+  for (const void* key : mine) {
+    std::function<void()> check;
+    {
+      std::lock_guard lock(c.mutex);
+      auto it = c.checks.find(key);
+      if (it == c.checks.end()) continue;
+      check = it->second.check;
+    }
+    check();
+  }
+}
+
 int PumpMessages() {
   int n = 0;
   MSG m;
-  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+  for (;;) {
+    if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      RunIdleChecks();
+      if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) break;
+    }
     if (m.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(m.wParam));
       break;

@@ -1,6 +1,7 @@
 // Window surfaces, the default frame and erase, and the desktop composed from every window.
 #include "host/win/painting.h"
 
+#include "host/win/caption_buttons.h"
 #include "host/win/gdi_objects.h"
 #include "host/win/window_system.h"
 #include "host/win/window_testing.h"
@@ -9,6 +10,8 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace host::win {
 
@@ -103,10 +106,15 @@ void PaintFrame(HWND hwnd) {
     HGDIOBJ old = SelectObject(dc, ToGdiObj(f));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
-    RECT tr{cap.left + 4, cap.top, cap.right - 2, cap.bottom};
+    CaptionButtons buttons = CaptionButtonsOf(style, ex, ww);
+    LONG textRight = cap.right - 2;
+    for (const RECT& b : {buttons.help, buttons.close})
+      if (b.right > b.left) textRight = std::min(textRight, b.left - 2);
+    RECT tr{cap.left + 4, cap.top, textRight, cap.bottom};
     DrawTextW(dc, text, &tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     SelectObject(dc, old);
     DeleteObject(ToGdiObj(f));
+    PaintCaptionButtons(dc, buttons);
   }
   if (ex & WS_EX_CLIENTEDGE) {
     RECT edge{in.left - 2, in.top - 2, ww - in.right + 2, wh - in.bottom + 2};
@@ -138,7 +146,9 @@ void ComposeWindow(cairo_t* cr, const Window& w) {
   cairo_restore(cr);
 }
 
-bool WriteDesktopPng(const std::string& path) {
+namespace {
+
+cairo_surface_t* ComposeDesktop() {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, GetSystemMetrics(SM_CXSCREEN),
                                                   GetSystemMetrics(SM_CYSCREEN));
   cairo_t* cr = cairo_create(s);
@@ -152,9 +162,35 @@ bool WriteDesktopPng(const std::string& path) {
     }
   }
   cairo_destroy(cr);
+  cairo_surface_flush(s);
+  return s;
+}
+
+}  // namespace
+
+bool WriteDesktopPng(const std::string& path) {
+  cairo_surface_t* s = ComposeDesktop();
   bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(s);
   return ok;
+}
+
+std::vector<COLORREF> DesktopPixels(const RECT& screen) {
+  cairo_surface_t* s = ComposeDesktop();
+  int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  std::vector<COLORREF> out;
+  for (LONG y = screen.top; y < screen.bottom; ++y) {
+    auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
+                                                       std::clamp<LONG>(y, 0, h - 1) *
+                                                           cairo_image_surface_get_stride(s));
+    for (LONG x = screen.left; x < screen.right; ++x) {
+      bool on = x >= 0 && y >= 0 && x < w && y < h;
+      std::uint32_t p = on ? row[x] : 0;
+      out.push_back(on ? RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF) : CLR_INVALID);
+    }
+  }
+  cairo_surface_destroy(s);
+  return out;
 }
 
 void PaintAll() {

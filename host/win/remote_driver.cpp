@@ -135,6 +135,7 @@ class Driver : public ModalAnswerer {
     auto arg = [&](std::size_t i) { return i < f.size() ? f[i] : std::string(); };
     if (name == "window") return Window(arg(1), problem);
     if (name == "click") return Click(arg(1), problem);
+    if (name == "helpbutton") return ClickHelpButton(problem);
     if (name == "type") {
       TypeText(AnsiToWide(arg(1)));
       return true;
@@ -196,6 +197,32 @@ class Driver : public ModalAnswerer {
     return false;
   }
 
+  // The caption's help button, found where the window's hit testing answers HTHELP.
+  bool ClickHelpButton(std::string* problem) {
+    if (!IsWindow(target_)) {
+      *problem = "no window chosen";
+      return false;
+    }
+    RECT r;
+    GetWindowRect(target_, &r);
+    POINT origin{0, 0};
+    ClientToScreen(target_, &origin);
+    for (int y = r.top; y < origin.y; ++y)
+      for (int x = r.right - 1; x >= r.left; --x) {
+        LPARAM at = MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
+        if (SendMessage(target_, WM_NCHITTEST, 0, at) != HTHELP) continue;
+        ClickAt(x, y);
+        return true;
+      }
+    *problem = "no help button";
+    return false;
+  }
+
+ public:
+  // What the program opens with the desktop's programs (a folder, a help topic) is told.
+  void Opened(const std::string& target) { Send({"opened", AnsiToUtf8(target)}); }
+
+ private:
   bool ClickTab(HWND tabs, const std::string& caption) {
     LRESULT n = SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0);
     for (LRESULT i = 0; i < n; ++i) {
@@ -266,6 +293,10 @@ void EnsureRemoteDriver() {
     gDriver = std::make_unique<Driver>(in, out);
     tDriven = true;
     SetModalAnswerer(gDriver.get());
+    SetShellOpener([](const std::string& target) {
+      gDriver->Opened(target);
+      return true;
+    });
     SetDialogDriver([](HWND) { return gDriver->Idle(); });
   });
 }

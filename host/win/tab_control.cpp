@@ -26,6 +26,7 @@ struct Tabs {
   std::vector<TabItem> items;
   int current = -1;
   int hot = -1;
+  bool leaveTracked = false;  // a WM_MOUSELEAVE is on its way
   HFONT font = nullptr;
 };
 ControlTable<Tabs>& TabTable() {
@@ -259,8 +260,22 @@ LRESULT TabProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         t->hot = hot;
         if (StyleOf(h) & TCS_HOTTRACK) InvalidateRect(h, nullptr, TRUE);
       }
+      // The hot tab goes dark again when the pointer leaves the control.
+      if (hot >= 0 && !t->leaveTracked) {
+        TRACKMOUSEEVENT track;
+        track.dwFlags = TME_LEAVE;
+        track.hwndTrack = h;
+        t->leaveTracked = TrackMouseEvent(&track) != FALSE;
+      }
       return 0;
     }
+    case WM_MOUSELEAVE:
+      t->leaveTracked = false;
+      if (t->hot >= 0) {
+        t->hot = -1;
+        if (StyleOf(h) & TCS_HOTTRACK) InvalidateRect(h, nullptr, TRUE);
+      }
+      return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       int index = TabAt(h, *t, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});

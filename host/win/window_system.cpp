@@ -403,6 +403,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   else
     w->style |= WS_DISABLED;
   if (wasDisabled == !enable) return wasDisabled;
+  // A window being disabled ends what the mouse was doing in it (a pressed button, a drag).
+  if (!enable) SendMessage(hwnd, WM_CANCELMODE, 0, 0);
   if (!enable && GetFocus() && (GetFocus() == hwnd || IsChild(hwnd, GetFocus()))) SetFocus(nullptr);
   SendMessage(hwnd, WM_ENABLE, enable ? 1 : 0, 0);
   return wasDisabled;

@@ -121,6 +121,8 @@ struct Queue {
   // Key state as of the input messages this thread has taken so far.
   BYTE keys[256] = {};
   InputSource* source = nullptr;  // the display this thread's loop waits on, if any
+  HCURSOR cursor = nullptr;       // as SetCursor last set it for this thread
+  HWND leaveTracked = nullptr;    // told WM_MOUSELEAVE when the pointer leaves it
 };
 
 struct Desktop {

@@ -14,6 +14,11 @@ namespace host::win {
 // due timers) without blocking; answers how many were dispatched.
 int PumpMessages();
 
+// A check the calling thread's loop runs whenever its queue is empty, before it waits (a
+// view that repaints when its model changed without a message); null removes it.
+void SetIdleCheck(const void* key, std::function<void()> check);
+void RunIdleChecks();
+
 // Advances the host's clock by `by` and fires on the calling thread exactly
 // the timers that fall due in that span, in order of their due time (a timer
 // that falls due twice fires twice). Other threads' loops are woken.
@@ -111,6 +116,8 @@ std::size_t LaidOutTextUnits();
 
 // The desktop: every visible window composed in z-order.
 bool WriteDesktopPng(const std::string& path);
+// The desktop's picture inside a screen rectangle, row by row (CLR_INVALID off the screen).
+std::vector<COLORREF> DesktopPixels(const RECT& screen);
 // Paints every window of the calling thread that needs it (WM_NCPAINT, WM_PAINT).
 void PaintAll();
 
