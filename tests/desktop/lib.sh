@@ -1,4 +1,4 @@
-# shellcheck shell=bash disable=SC2154  # $work and $probe are the sourcing script's
+# shellcheck shell=bash disable=SC2154  # $work, $probe, $browser and $page are the sourcing script's
 # Shared by the desktop tests: a private Xvfb, waiting for windows and programs, failing.
 # Sourced after `set -euo pipefail`; the caller sets $work.
 
@@ -76,4 +76,18 @@ wait_for_colour() {
     [ "$n" -gt 0 ] && break
   done
   echo "$n"
+}
+
+# Starts $browser on $page in the background, its output in the file LOG, marks "quick fox"
+# and answers the name question; sets pid and frame (and the frame's X, Y, WIDTH, HEIGHT)
+# once the mark shows.
+open_and_mark_fox() {
+  "$browser" "$page" >"$1" 2>&1 &
+  pid=$!
+  frame=$(window "Margino Browser")
+  [ -n "$frame" ] || fail "no browser window"
+  eval "$(xdotool getwindowgeometry --shell "$frame")"
+  mark_fox "$X" "$Y"
+  answer_name
+  [ "$(wait_for_colour root FFFF66)" -gt 0 ] || fail "the mark is not shown"
 }

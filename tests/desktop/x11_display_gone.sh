@@ -11,14 +11,7 @@ fresh_home
 start_xvfb
 "$browser" register "$plugin"
 
-"$browser" "$page" >"$work/browser.log" 2>&1 &
-pid=$!
-frame=$(window "Margino Browser")
-[ -n "$frame" ] || fail "no browser window"
-eval "$(xdotool getwindowgeometry --shell "$frame")"
-mark_fox "$X" "$Y"
-answer_name
-[ "$(wait_for_colour root FFFF66)" -gt 0 ] || fail "the mark is not shown"
+open_and_mark_fox "$work/browser.log"
 [ -z "$(fox_file)" ] || fail "the annotation file was written before the page was closed"
 
 kill -KILL "$xvfb_pid"
