@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "model/my_doc.h"
@@ -29,8 +28,9 @@ inline std::string Parse(myDoc& doc, std::string text, store::ParseOutcome* outc
 }
 
 // Answers the first property the input breaks, or "" when it keeps them all:
-// the queue is consumed, numbers count from 1, bookmarks are unique, and what
-// was read, written again, reads back the same.
+// the queue is consumed, numbers count from 1, and what was read, written
+// again, reads back the same. Records of one file may share a bookmark (a
+// note on a marked passage), so bookmarks need not be unique.
 inline std::string CheckAnnotationParse(const std::uint8_t* data, std::size_t size) {
   auto doc = FuzzDoc();
   store::ParseOutcome outcome;
@@ -38,12 +38,10 @@ inline std::string CheckAnnotationParse(const std::uint8_t* data, std::size_t si
       Parse(*doc, std::string(reinterpret_cast<const char*>(data), size), &outcome);
   if (!problem.empty()) return problem;
 
-  std::unordered_set<std::u16string> bookmarks;
   std::vector<aNote*> list;
   for (std::size_t i = 0; i < doc->annotations.size(); ++i) {
     aNote* a = doc->annotations[i].get();
     if (a->number != static_cast<std::int32_t>(i) + 1) return "numbers out of order";
-    if (!bookmarks.insert(a->bookmark).second) return "a bookmark read twice";
     list.push_back(a);
   }
   if (doc->nextNumber != static_cast<std::int32_t>(list.size()) + 1) return "next number wrong";
