@@ -35,6 +35,20 @@ struct World : bench::World {
   explicit World(std::size_t bytes) : bench::World(bytes, "margino-bench") {}
 };
 
+// Times restoring the model's N annotations into the page, loaded afresh (untimed) before each
+// restore; counts annotations restored a second, whose inverse is the time an annotation takes.
+void TimeRestores(benchmark::State& state, bench::World& world, myDoc& doc, int n) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    world.Load();
+    state.ResumeTiming();
+    StretchBatch wrap;
+    restorePage(doc, AnsiToWide(world.url), world.top(), wrap);
+  }
+  state.counters["annotations"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void BM_LoadPage(benchmark::State& state) {
   World world(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) world.Load();
@@ -100,16 +114,7 @@ void BM_RestorePage(benchmark::State& state) {
     aNote* note = doc.addAnnotation(world.url, "MARK001", valid ? range->getBookmark() : u"stale");
     note->markedText = range->get_text();
   }
-  for (auto _ : state) {
-    state.PauseTiming();
-    world.Load();
-    state.ResumeTiming();
-    StretchBatch wrap;
-    restorePage(doc, AnsiToWide(world.url), world.top(), wrap);
-  }
-  // Annotations restored per second: its inverse is the time per annotation.
-  state.counters["annotations"] =
-      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+  TimeRestores(state, world, doc, n);
 }
 
 // Restores N annotations by their text into a small page whose words they share: their
@@ -122,15 +127,7 @@ void BM_RestoreByText(benchmark::State& state) {
   myDoc doc(&marker, SystemCreationDefaults([] { return 20000; }));
   for (int i = 0; i < n; ++i)
     doc.addAnnotation(world.url, "MARK001", u"stale")->markedText = Word(i % 25);
-  for (auto _ : state) {
-    state.PauseTiming();
-    world.Load();
-    state.ResumeTiming();
-    StretchBatch wrap;
-    restorePage(doc, AnsiToWide(world.url), world.top(), wrap);
-  }
-  state.counters["annotations"] =
-      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+  TimeRestores(state, world, doc, n);
 }
 
 // One MarkSelection of a word in the page, through the marker attached to the window.
@@ -203,15 +200,7 @@ void BM_RestorePeerPage(benchmark::State& state) {
     note->markedText = range->get_text();
     ++n;
   }
-  for (auto _ : state) {
-    state.PauseTiming();
-    world.Load();
-    state.ResumeTiming();
-    StretchBatch wrap;
-    restorePage(doc, AnsiToWide(world.url), world.top(), wrap);
-  }
-  state.counters["annotations"] =
-      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+  TimeRestores(state, world, doc, n);
 }
 
 BENCHMARK(BM_LoadPage)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

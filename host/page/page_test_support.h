@@ -41,9 +41,10 @@ inline std::string Corpus(const std::string& name) {
   return bytes;
 }
 
-// A structural dump that also shows how text is split into nodes; text as
-// the serializer writes it.
-inline std::u16string Dump(const Node* root) {
+// A structural dump, one node a line indented by depth; `leaf` writes a node
+// that is not an element.
+template <class Leaf>
+std::u16string DumpTree(const Node* root, Leaf leaf) {
   std::u16string out;
   for (const Node* n = root->first(); n; n = n->NextInOrder(root)) {
     out += std::u16string(Depth(n), u' ');
@@ -51,34 +52,33 @@ inline std::u16string Dump(const Node* root) {
       out += u"<" + n->tag();
       for (const Attr& a : n->attrs()) out += u" " + a.name + u"=" + a.value;
       out += u">";
-    } else if (n->IsText()) {
-      out += u"#";
-      AppendText(n, 0, n->data().size(), out);
     } else {
-      out += u"!" + n->data();
+      leaf(n, out);
     }
     out += u"\n";
   }
   return out;
 }
 
+// A structural dump that also shows how text is split into nodes; text as
+// the serializer writes it.
+inline std::u16string Dump(const Node* root) {
+  return DumpTree(root, [](const Node* n, std::u16string& out) {
+    if (n->IsText()) {
+      out += u"#";
+      AppendText(n, 0, n->data().size(), out);
+    } else {
+      out += u"!" + n->data();
+    }
+  });
+}
+
 // A structural dump with text as the nodes hold it, line feeds and all.
 inline std::u16string RawDump(const Node* root) {
-  std::u16string out;
-  for (const Node* n = root->first(); n; n = n->NextInOrder(root)) {
-    out += std::u16string(Depth(n), u' ');
-    if (n->IsElement()) {
-      out += u"<" + n->tag();
-      for (const Attr& a : n->attrs()) out += u" " + a.name + u"=" + a.value;
-      out += u">";
-    } else {
-      out += n->IsText() ? u"#" : u"!";
-      for (char16_t c : n->data())
-        out += c == u'\n' ? std::u16string(u"\\n") : std::u16string(1, c);
-    }
-    out += u"\n";
-  }
-  return out;
+  return DumpTree(root, [](const Node* n, std::u16string& out) {
+    out += n->IsText() ? u"#" : u"!";
+    for (char16_t c : n->data()) out += c == u'\n' ? std::u16string(u"\\n") : std::u16string(1, c);
+  });
 }
 
 struct Fixture {
