@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,8 @@ class MarkupCounter {
   MarkupCounter& operator=(const MarkupCounter&) = delete;
 
   const std::u16string& known() const { return known_; }
+  // The known markup, moved out of a counter that is done with.
+  static std::u16string Take(std::unique_ptr<MarkupCounter> c) { return std::move(c->known_); }
   // TagFreeLength(markup).
   std::size_t TagFreeLength(std::u16string_view markup);
 

@@ -15,6 +15,10 @@ namespace {
 class GapMap {
  public:
   explicit GapMap(std::u16string_view h) : size_(h.size()) {
+    if (h.size() > UINT32_MAX) throw ComError(E_FAIL, "the body's markup is too long to mark");
+    // One entry per character: reserved, not doubled (the markup bounds the count).
+    at_.reserve(h.size());
+    shown_.reserve(h.size());
     MarkupScanner scan(h);
     while (!scan.AtEnd()) {
       const MarkupPiece p = scan.Next();
@@ -24,7 +28,7 @@ class GapMap {
       } else if (p.kind == MarkupPiece::Text || p.kind == MarkupPiece::Shown) {
         for (std::size_t i = p.begin; i < p.end; ++i) {
           if (h[i] == u'\r' || h[i] == u'\n') continue;
-          at_.push_back(i);
+          at_.push_back(static_cast<std::uint32_t>(i));
           shown_.push_back(p.kind == MarkupPiece::Shown);
         }
       }
@@ -40,7 +44,7 @@ class GapMap {
 
  private:
   std::size_t size_;
-  std::vector<std::size_t> at_;
+  std::vector<std::uint32_t> at_;
   std::vector<bool> shown_;
   std::vector<std::pair<std::size_t, std::size_t>> firstTag_;
 };
@@ -83,7 +87,14 @@ class Placement {
   }
 
   std::u16string Write(std::u16string_view h, const std::vector<Stretch>& stretches) const {
+    // A page's markup is megabytes: grown by doubling, it would take up to twice its size.
+    std::size_t size = h.size();
+    for (const auto& [p, g] : gaps_) {
+      for (std::uint32_t k : g.closes) size += stretches[k].close.size();
+      for (std::uint32_t k : g.opens) size += stretches[k].open.size();
+    }
     std::u16string out;
+    out.reserve(size);
     std::size_t copied = 0;
     for (const auto& [p, g] : gaps_) {
       if (g.closes.empty() && g.opens.empty()) continue;
@@ -138,7 +149,9 @@ void StretchBatch::Add(std::int32_t number, const std::u16string& open, const st
   std::unique_ptr<MarkupCounter> measured;
   if (made) measured.swap(counter_);
   Flush();
-  WrapStretch(at, open, close, measured ? &measured->known() : nullptr);
+  std::optional<std::u16string> known;
+  if (measured) known = MarkupCounter::Take(std::move(measured));
+  WrapStretch(at, open, close, std::move(known));
   counter_.reset();
   body_ = at.body;
   bodyElement_ = at.bodyElement;
@@ -154,8 +167,9 @@ void StretchBatch::Flush(const std::function<bool(std::int32_t)>& keep) {
   counter_.reset();
   if (stretches.empty()) return;
   body_->moveToElementText(bodyElement_.Get());
-  const std::u16string h = StripMarkupLineBreaks(body_->get_htmlText());
-  const std::u16string rewritten = InsertStretchesTags(h, stretches);
+  // The body's markup is gone before the paste: only the rewritten one is kept through it.
+  const std::u16string rewritten =
+      InsertStretchesTags(StripMarkupLineBreaks(body_->get_htmlText()), stretches);
   body_->put_text(u"");
   body_->pasteHTML(rewritten);
 }

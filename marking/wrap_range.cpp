@@ -160,14 +160,14 @@ RangeStretch MeasureRange(IHTMLTxtRange* range, std::unique_ptr<MarkupCounter>* 
 }
 
 void WrapStretch(const RangeStretch& at, const std::u16string& open, const std::u16string& close,
-                 const std::u16string* bodyHtml) {
-  std::u16string fetched;
-  if (!bodyHtml) fetched = at.body->get_htmlText();
-  std::u16string_view h = bodyHtml ? *bodyHtml : fetched;
+                 std::optional<std::u16string> bodyHtml) {
+  std::u16string h = bodyHtml ? std::move(*bodyHtml) : at.body->get_htmlText();
+  bodyHtml.reset();
   // Line breaks of scripts, comments and raw text are kept: they are code and text.
-  std::u16string stripped;
-  if (HasLineBreaks(h)) h = stripped = StripMarkupLineBreaks(std::u16string(h));
+  if (HasLineBreaks(h)) h = StripMarkupLineBreaks(std::move(h));
   const std::u16string rewritten = InsertStretchTags(h, at.s, at.l, open, close);
+  // A page's markup is megabytes: only the rewritten one is kept through the paste.
+  std::u16string().swap(h);
   at.body->put_text(u"");
   at.body->pasteHTML(rewritten);
 }
@@ -177,5 +177,5 @@ void WrapRangeInTags(const std::u16string& open, const std::u16string& close,
   // The body's markup, which the paste needs, measures the range too.
   std::unique_ptr<MarkupCounter> counter;
   const RangeStretch at = MeasureRange(range, &counter);
-  WrapStretch(at, open, close, &counter->known());
+  WrapStretch(at, open, close, MarkupCounter::Take(std::move(counter)));
 }

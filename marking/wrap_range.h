@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,7 +34,7 @@ RangeStretch MeasureRange(IHTMLTxtRange* range, std::unique_ptr<MarkupCounter>* 
 // Rewrites the body so that the measured stretch is enclosed in open ... close. bodyHtml, when
 // given, is the body's markup as it is now.
 void WrapStretch(const RangeStretch& at, const std::u16string& open, const std::u16string& close,
-                 const std::u16string* bodyHtml = nullptr);
+                 std::optional<std::u16string> bodyHtml = std::nullopt);
 
 // Rewrites the body of the range's document so that the range's text is
 // enclosed in open ... close. Raises ComError when the range is outside a body.

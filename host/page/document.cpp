@@ -83,7 +83,7 @@ void Document::Unregister(LiveRange* r) {
 void Document::Mutated() {
   // The ranges' positions stay meaningful in the text they were placed in
   // until the new text is known.
-  if (text_ && textVersion_ == version_ && !rangesText_) rangesText_ = text_->text();
+  if (text_ && textVersion_ == version_ && !rangesText_) rangesText_ = text_->SharedText();
   ++version_;
   if (window_) InvalidateRect(window_, nullptr, FALSE);
 }

@@ -121,8 +121,9 @@ class Document {
   std::uint64_t textVersion_ = 0;
   std::optional<MarkupIndex> bodyMarkup_;
   std::uint64_t bodyMarkupVersion_ = 0;
-  // The text the live ranges were last placed in, while the model is stale.
-  std::optional<std::u16string> rangesText_;
+  // The text the live ranges were last placed in, while the model is stale: shared with the
+  // model it came from, which a stash may still hold.
+  std::shared_ptr<const std::u16string> rangesText_;
   std::vector<LiveRange*> ranges_;
   // What the last put_text removed, kept for a paste of the same markup.
   struct Stash {

@@ -34,8 +34,9 @@ const TextModel::Span* TextModel::FindSpan(const Node* e) const {
 // for at block edges and written once the next character shows.
 class TextModel::Builder {
  public:
-  explicit Builder(TextModel& m) : m_(m), text_(m.text_) {}
+  explicit Builder(TextModel& m) : m_(m) {}
   void Walk(Node* root);
+  std::u16string Take() { return std::move(text_); }
 
  private:
   bool Element(Node* e);
@@ -52,7 +53,7 @@ class TextModel::Builder {
   std::uint32_t End() const { return static_cast<std::uint32_t>(text_.size()); }
 
   TextModel& m_;
-  std::u16string& text_;
+  std::u16string text_;
   std::vector<Node*> awaitingStart_;  // entered elements whose text has not begun
   bool atLineStart_ = true;
   bool pendingSpace_ = false;
@@ -63,7 +64,16 @@ class TextModel::Builder {
   std::vector<Node*> pre_;  // preformatted depth: whitespace is kept inside PRE and its kin
 };
 
-TextModel::TextModel(Node* root) : root_(root), stamp_(++gStamps) { Builder(*this).Walk(root); }
+TextModel::TextModel(Node* root) : root_(root), stamp_(++gStamps) {
+  Builder b(*this);
+  b.Walk(root);
+  text_ = std::make_shared<const std::u16string>(b.Take());
+}
+
+const std::u16string& TextModel::text() const {
+  static const std::u16string kNone;
+  return text_ ? *text_ : kNone;
+}
 
 void TextModel::Builder::Walk(Node* root) {
   m_.SpanOf(root) = {0, 0};
@@ -226,7 +236,7 @@ const TextModel::Run* TextModel::RunAt(std::size_t pos) const {
 // the root's edges, so that a range ending with the text does not take in
 // what follows it (a script, a blank).
 DomPoint TextModel::StartPoint(std::size_t pos) const {
-  if (pos >= text_.size()) return pos == 0 ? DomPoint{root_, 0} : EndPoint(text_.size());
+  if (pos >= size()) return pos == 0 ? DomPoint{root_, 0} : EndPoint(size());
   const Run* r = RunAt(pos);
   if (!r) return {root_, 0};
   if (r->isBreak && !r->node->IsText()) return BreakPoint(*r);
@@ -234,8 +244,8 @@ DomPoint TextModel::StartPoint(std::size_t pos) const {
 }
 
 DomPoint TextModel::EndPoint(std::size_t pos) const {
-  if (pos == 0) return text_.empty() ? DomPoint{root_, 0} : StartPoint(0);
-  pos = std::min(pos, text_.size());
+  if (pos == 0) return text().empty() ? DomPoint{root_, 0} : StartPoint(0);
+  pos = std::min(pos, size());
   const Run* r = RunAt(pos - 1);
   if (!r) return {root_, root_->ChildCount()};
   if (r->isBreak && !r->node->IsText()) return BreakPoint(*r);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,10 @@ class TextModel {
   TextModel() = default;
   explicit TextModel(Node* root);
 
-  const std::u16string& text() const { return text_; }
-  std::size_t size() const { return text_.size(); }
+  const std::u16string& text() const;
+  std::size_t size() const { return text().size(); }
+  // The text, shared rather than copied: it never changes once built.
+  std::shared_ptr<const std::u16string> SharedText() const { return text_; }
   Node* root() const { return root_; }
 
   // The point just before the character at pos.
@@ -72,7 +75,7 @@ class TextModel {
   DomPoint BreakPoint(const Run& r) const;
 
   Node* root_ = nullptr;
-  std::u16string text_;
+  std::shared_ptr<const std::u16string> text_;
   std::vector<Run> runs_;
   struct Span {
     std::uint32_t start, end;

@@ -91,6 +91,24 @@ TEST(TextRange, LivenessAcrossMutations) {
          d->put_text(u"");
          d->pasteHTML(h);
        }},
+      // Pasted back changed, so parsed: the ranges follow the text the emptied body had, after
+      // the model that held it was dropped.
+      {"body rewrite with text before",
+       [](Page& p) {
+         ComPtr<IHTMLTxtRange> d = BodyRange(p);
+         std::u16string h = d->get_htmlText();
+         d->put_text(u"");
+         d->pasteHTML(u"<p>zz</p>" + h);
+         EXPECT_EQ(p.model().pasteStats().parsed, 1u);
+       }},
+      {"body rewrite with text after",
+       [](Page& p) {
+         ComPtr<IHTMLTxtRange> d = BodyRange(p);
+         std::u16string h = d->get_htmlText();
+         d->put_text(u"");
+         d->pasteHTML(h + u"<p>fff</p>");
+         EXPECT_EQ(p.model().pasteStats().parsed, 1u);
+       }},
   };
   for (const Case& c : cases) {
     Page p = Page::Load(html, u"file:///l.html");
