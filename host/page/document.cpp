@@ -18,7 +18,7 @@ Document::Document(std::string_view bytes, std::u16string url, std::string_view 
     : url_(std::move(url)) {
   Charset cs = DetectCharset(bytes, contentType);
   charset_ = CharsetName(cs);
-  root_ = ParseDocument(DecodeToUtf8(bytes, cs));
+  root_ = ParseDocument(DecodeToUtf8(bytes, cs), &quirks_);
   CollectSheets();
 }
 
@@ -244,7 +244,7 @@ std::vector<NodeRef> Document::PasteNodes(std::u16string_view html, Boundary at,
       if (!edits->markup.empty()) pasted_ = std::move(stash_.markup);
     }
   }
-  if (!fast) fresh = ParseFragment(html, u"body");
+  if (!fast) fresh = ParseFragment(html, u"body", quirks_);
   ++(fast ? pasteStats_.fast : pasteStats_.parsed);
   if (fast) pasteStats_.passedOver += edits->passedOver;
   return fresh;
@@ -311,7 +311,7 @@ void Document::PutText(const LiveRange& r, std::u16string_view text) { Replace(r
 
 void Document::SetInnerHtml(Node* e, std::u16string_view html) {
   if (e->ns() == Namespace::Html && IsVoidTag(e->tag())) return;
-  std::vector<NodeRef> fresh = ParseFragment(html, e->tag());
+  std::vector<NodeRef> fresh = ParseFragment(html, e->tag(), quirks_);
   while (Node* c = e->first()) c->Detach();
   for (NodeRef& n : fresh) e->Append(std::move(n));
   NormalizeChildren(e);
@@ -322,7 +322,7 @@ void Document::SetInnerHtml(Node* e, std::u16string_view html) {
 void Document::SetOuterHtml(Node* e, std::u16string_view html) {
   Node* p = e->parent();
   if (!p || p->type() == NodeType::Document) return;
-  std::vector<NodeRef> fresh = ParseFragment(html, p->IsElement() ? p->tag() : u"body");
+  std::vector<NodeRef> fresh = ParseFragment(html, p->IsElement() ? p->tag() : u"body", quirks_);
   Node* after = e->next();
   NodeRef old = e->Detach();
   for (NodeRef& n : fresh) p->InsertBefore(std::move(n), after);

@@ -50,6 +50,8 @@ class Document {
   Document& operator=(const Document&) = delete;
 
   Node* root() const { return root_.get(); }
+  // Whether the page parsed in quirks mode; pasted markup parses in the same mode.
+  bool quirks() const { return quirks_; }
   Node* html() const;
   Node* head() const;
   // The BODY element (or FRAMESET); the html element when there is neither.
@@ -112,6 +114,7 @@ class Document {
   void CollectSheets();
 
   NodeRef root_;
+  bool quirks_ = false;
   std::u16string url_;
   std::u16string charset_;
   std::uint64_t version_ = 1;

@@ -3,7 +3,9 @@
 
 #include <gumbo.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "host/page/charset.h"
 #include "host/page/html_tags.h"
@@ -139,6 +141,39 @@ GumboTag TagOf(std::u16string_view tag) {
   return gumbo_tagn_enum(t.data(), static_cast<unsigned>(t.size()));
 }
 
+constexpr std::string_view kBodyTag = "<body>";
+
+bool HasNoCase(std::string_view s, std::string_view what) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return std::search(s.begin(), s.end(), what.begin(), what.end(),
+                     [&](char a, char b) { return lower(a) == b; }) != s.end();
+}
+
+// Whether a fragment in contextTag parses in body mode, as markup after a BODY tag does.
+bool InBodyMode(std::u16string_view contextTag) {
+  static constexpr std::u16string_view kOwnModes[] = {
+      u"html",     u"head",     u"table",     u"tbody",    u"thead",  u"tfoot",  u"tr",
+      u"td",       u"th",       u"caption",   u"colgroup", u"col",    u"select", u"template",
+      u"frameset", u"title",    u"textarea",  u"style",    u"script", u"xmp",    u"iframe",
+      u"noembed",  u"noframes", u"plaintext", u"noscript"};
+  return std::find(std::begin(kOwnModes), std::end(kOwnModes), contextTag) == std::end(kOwnModes);
+}
+
+// The body of a parsed document when all of the markup went into it: a comment after an end of
+// the body, or a FRAMESET taking its place, would be lost from a fragment.
+const GumboNode* OnlyBody(const GumboOutput* out) {
+  const GumboVector& top = out->document->v.document.children;
+  const GumboVector& kids = out->root->v.element.children;
+  if (top.length != 1 || kids.length != 2) return nullptr;
+  auto* head = static_cast<const GumboNode*>(kids.data[0]);
+  auto* body = static_cast<const GumboNode*>(kids.data[1]);
+  if (head->type != GUMBO_NODE_ELEMENT || head->v.element.tag != GUMBO_TAG_HEAD ||
+      head->v.element.children.length != 0)
+    return nullptr;
+  if (body->type != GUMBO_NODE_ELEMENT || body->v.element.tag != GUMBO_TAG_BODY) return nullptr;
+  return body;
+}
+
 }  // namespace
 
 bool NormalizeChildren(Node* parent) {
@@ -165,7 +200,7 @@ bool NormalizeChildren(Node* parent) {
   return changed;
 }
 
-NodeRef ParseDocument(std::string_view utf8) {
+NodeRef ParseDocument(std::string_view utf8, bool* quirks) {
   std::string guarded = LimitNesting(utf8, kMaxNesting, 0);
   const LongTags cut = CutLongTags(guarded);
   if (!cut.html.empty()) guarded = cut.html;
@@ -175,25 +210,43 @@ NodeRef ParseDocument(std::string_view utf8) {
   NodeRef doc = Node::MakeDocument();
   const GumboDocument& d = out->document->v.document;
   if (d.has_doctype) doc->Append(Node::MakeDoctype(Utf8ToUtf16(d.name)));
+  if (quirks) *quirks = d.doc_type_quirks_mode == GUMBO_DOCTYPE_QUIRKS;
   CopyChildren(out->document, doc.get(), from);
   gumbo_destroy_output(&o, out);
   return doc;
 }
 
-std::vector<NodeRef> ParseFragment(std::u16string_view html, std::u16string_view contextTag) {
+std::vector<NodeRef> ParseFragment(std::u16string_view html, std::u16string_view contextTag,
+                                   bool quirks) {
   std::string utf8 = LimitNesting(Utf16ToUtf8(html), kMaxNesting, 3);
   const LongTags cut = CutLongTags(utf8);
   if (!cut.html.empty()) utf8 = cut.html;
-  const ParsedMarkup from{utf8.data(), &cut};
   GumboOptions o = Options();
-  o.fragment_context = TagOf(contextTag);
-  if (o.fragment_context == GUMBO_TAG_UNKNOWN) o.fragment_context = GUMBO_TAG_DIV;
-  o.fragment_namespace = GUMBO_NAMESPACE_HTML;
-  GumboOutput* out = gumbo_parse_with_options(&o, utf8.data(), utf8.size());
   NodeRef holder = Node::MakeElement(std::u16string(contextTag));
-  // The fragment's nodes are the children of the synthesized html root; their
-  // white space is judged once they sit in their place.
-  CopyChildren(out->root, holder.get(), from, false);
+  GumboOutput* out = nullptr;
+  if (quirks && InBodyMode(contextTag) && HasNoCase(utf8, "<table")) {
+    // The parser keeps fragments in no-quirks mode; a document without a doctype is in quirks
+    // mode, and after its BODY tag it builds what a fragment in a body would get.
+    std::string whole = std::string(kBodyTag) + utf8;
+    const ParsedMarkup from{whole.data() + kBodyTag.size(), &cut};
+    out = gumbo_parse_with_options(&o, whole.data(), whole.size());
+    if (const GumboNode* body = OnlyBody(out)) {
+      CopyChildren(body, holder.get(), from, false);
+    } else {
+      gumbo_destroy_output(&o, out);
+      out = nullptr;
+    }
+  }
+  if (!out) {
+    const ParsedMarkup from{utf8.data(), &cut};
+    o.fragment_context = TagOf(contextTag);
+    if (o.fragment_context == GUMBO_TAG_UNKNOWN) o.fragment_context = GUMBO_TAG_DIV;
+    o.fragment_namespace = GUMBO_NAMESPACE_HTML;
+    out = gumbo_parse_with_options(&o, utf8.data(), utf8.size());
+    // The fragment's nodes are the children of the synthesized html root; their
+    // white space is judged once they sit in their place.
+    CopyChildren(out->root, holder.get(), from, false);
+  }
   gumbo_destroy_output(&o, out);
   std::vector<NodeRef> nodes;
   while (Node* c = holder->first()) nodes.push_back(c->Detach());

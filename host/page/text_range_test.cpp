@@ -6,6 +6,7 @@
 #include "host/page/html_parser.h"
 #include "host/page/page_test_support.h"
 #include "host/page/serializer.h"
+#include "host/text/utf.h"
 
 namespace host::page {
 namespace {
@@ -162,6 +163,32 @@ TEST(TextRange, PutTextAndPasteHtmlReplaceTheRange) {
     else
       r->put_text(c.with);
     EXPECT_EQ(p.BodyHtml(), c.result) << c.body << " " << c.start << ".." << c.end;
+  }
+}
+
+// Pasted markup parses in the page's mode: without a doctype a TABLE stays inside an open P,
+// and re-pasting such a body must not split the P and add an empty one.
+TEST(TextRange, PasteHtmlParsesInThePagesMode) {
+  const struct {
+    const char* page;
+    std::u16string paste, result;
+  } cases[] = {
+      {"<body>x", u"<P>a<TABLE><TR><TD>c</TD></TR></TABLE>b</P>",
+       u"<P>a<TABLE><TBODY><TR><TD>c</TD></TR></TBODY></TABLE>b</P>"},
+      {"<body>x", u"one<P><TABLE></TABLE></P>", u"one<P><TABLE></TABLE></P>"},
+      {"<body>x", u"<P>a<!-- </body> --><TABLE></TABLE>b</P>",
+       u"<P>a<!-- </body> --><TABLE></TABLE>b</P>"},
+      // What would leave the body keeps the paste where it was.
+      {"<body>x", u"<P>a<TABLE></TABLE>b</P></BODY><!--c-->",
+       u"<P>a</P><TABLE></TABLE>b<P></P><!--c-->"},
+      {"<!DOCTYPE html><body>x", u"<P>a<TABLE><TR><TD>c</TD></TR></TABLE>b</P>",
+       u"<P>a</P><TABLE><TBODY><TR><TD>c</TD></TR></TBODY></TABLE>b<P></P>"},
+  };
+  for (const auto& c : cases) {
+    Page p = Page::Load(c.page, u"file:///r.html");
+    ComPtr<IHTMLTxtRange> r = RangeAt(p, 0, 1);
+    r->pasteHTML(c.paste);
+    EXPECT_EQ(p.BodyHtml(), c.result) << c.page << " " << host::text::Utf16ToUtf8(c.paste);
   }
 }
 
