@@ -489,6 +489,44 @@ void RunIdleChecks() {
   }
 }
 
+void ParkThread(const std::function<bool()>& ready) {
+  auto self = CurrentQueue();
+  auto& d = D();
+  Lock lock(d.mutex);
+  for (;;) {
+    ProcessIncomingSent(lock, *self);
+    if (ready()) return;
+    // Sent messages and UnparkThread both notify under the lock: none is missed.
+    if (self->sent.empty()) self->cv.wait(lock);
+  }
+}
+
+bool UnparkThread(DWORD threadId) {
+  auto& d = D();
+  Lock lock(d.mutex);
+  for (auto& [k, q] : d.queues) {
+    if (q->threadId != threadId) continue;
+    q->cv.notify_all();
+    return true;
+  }
+  return false;
+}
+
+std::optional<DueTimer> EarliestTimer(WallTime notAfter) {
+  auto& d = D();
+  Lock lock(d.mutex);
+  std::optional<DueTimer> best;
+  std::uint64_t bestOrder = 0;
+  for (auto& [k, q] : d.queues)
+    for (auto& t : q->timers) {
+      if (t.due > notAfter) continue;
+      if (best && (t.due > best->due || (t.due == best->due && t.order > bestOrder))) continue;
+      best = DueTimer{t.due, q->threadId};
+      bestOrder = t.order;
+    }
+  return best;
+}
+
 int PumpMessages() {
   int n = 0;
   MSG m;
