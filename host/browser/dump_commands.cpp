@@ -118,7 +118,7 @@ void DumpRegCommand(ScriptedSession& s, const Arguments& a) {
 void DumpWindowsCommand(ScriptedSession& s, const Arguments&) {
   for (BrowserWindow* w : s.openWindows()) {
     DumpOwnedWindows(w->frameWindow());
-    DumpWindows(w->frameWindow(), 0);
+    DumpWindows(w->frameWindow(), 0, false);
   }
 }
 
