@@ -143,6 +143,29 @@ TEST_F(BrowserThreadsRouting, TheEarliestTimerOfAnyThreadIsFoundWithItsThread) {
   KillTimer(nullptr, mine);
 }
 
+// A subclass procedure put in by another thread: it runs where the window's messages run.
+WNDPROC gPrevious = nullptr;
+std::vector<DWORD> gHookRanOn;
+LRESULT HookProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == kProbe) gHookRanOn.push_back(GetCurrentThreadId());
+  return CallWindowProc(gPrevious, h, m, w, l);
+}
+
+TEST_F(BrowserThreadsRouting, AHookPutInByAnotherThreadRunsOnTheWindowsThread) {
+  BrowserThreads threads;
+  OwnedWindow w(threads);
+  gHookRanOn.clear();
+  gPrevious = SetWindowProc(w.window(), WndProcFromFunction(&HookProc));
+  ASSERT_NE(gPrevious, nullptr);
+  EXPECT_EQ(SendMessage(w.window(), kProbe, 0, 0), 77);  // the hook passed it on
+  PostMessage(w.window(), kProbe, 0, 0);
+  EXPECT_EQ(gHookRanOn.size(), 1u);  // the posted one waits for the owner's turn
+  w.Turn();
+  EXPECT_EQ(gHookRanOn, (std::vector<DWORD>{w.owner(), w.owner()}));
+  EXPECT_EQ(w.ranOn, (std::vector<DWORD>{w.owner(), w.owner()}));
+  threads.Run(w.owner(), [&w] { SetWindowProc(w.window(), gPrevious); });
+}
+
 // State each thread keeps for itself; the count of those alive shows it goes with its thread.
 int gAlive = 0;
 struct PerThread {
