@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 #include "host/browser/address_bar.h"
 #include "host/browser/bar_frame.h"
@@ -27,9 +28,19 @@ namespace {
 
 constexpr int kStatusHeight = 22;
 
-std::vector<BrowserWindow*>& Windows() {
+// Browser windows run on threads of their own: the list is shared, each window's use of it
+// takes a copy under the lock.
+std::mutex& WindowsMutex() {
+  static std::mutex m;
+  return m;
+}
+std::vector<BrowserWindow*>& WindowList() {
   static std::vector<BrowserWindow*> w;
   return w;
+}
+std::vector<BrowserWindow*> Windows() {
+  std::lock_guard lock(WindowsMutex());
+  return WindowList();
 }
 
 LRESULT StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -102,10 +113,7 @@ LRESULT OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-void EnsureClasses() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+void RegisterClasses() {
   WNDCLASS wc;
   wc.hbrBackground = CreateSolidBrush(RGB(236, 233, 216));
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
@@ -127,6 +135,11 @@ void EnsureClasses() {
   page.hCursor = LoadCursor(nullptr, IDC_IBEAM);
   page.lpszClassName = "Internet Explorer_Server";
   RegisterClass(&page);
+}
+
+void EnsureClasses() {
+  static std::once_flag once;
+  std::call_once(once, RegisterClasses);
 }
 
 }  // namespace
@@ -220,7 +233,10 @@ BrowserWindow::BrowserWindow()
     : top_(new WebBrowser(this, nullptr, {})),
       shell_(new ShellBrowser(this)),
       barSite_(new BarSite(this)) {
-  Windows().push_back(this);
+  {
+    std::lock_guard lock(WindowsMutex());
+    WindowList().push_back(this);
+  }
   CreateWindows();
   LoadHelperObjects();
 }
@@ -230,7 +246,8 @@ BrowserWindow::~BrowserWindow() {
   if (toolbarStub_) UnbindWndProc(toolbarStub_);
   if (images_) ImageList_Destroy(images_);
   if (hotImages_) ImageList_Destroy(hotImages_);
-  auto& w = Windows();
+  std::lock_guard lock(WindowsMutex());
+  auto& w = WindowList();
   w.erase(std::remove(w.begin(), w.end(), this), w.end());
 }
 

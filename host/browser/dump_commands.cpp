@@ -116,16 +116,14 @@ void DumpRegCommand(ScriptedSession& s, const Arguments& a) {
 }
 
 void DumpWindowsCommand(ScriptedSession& s, const Arguments&) {
-  for (auto& w : s.windows()) {
-    if (!w->closed()) {
-      DumpOwnedWindows(w->frameWindow());
-      DumpWindows(w->frameWindow(), 0);
-    }
+  for (BrowserWindow* w : s.openWindows()) {
+    DumpOwnedWindows(w->frameWindow());
+    DumpWindows(w->frameWindow(), 0, false);
   }
 }
 
 void TakeScreenshot(ScriptedSession& s, const std::string& file) {
-  host::win::PaintAll();
+  s.PaintAll();
   // Relative to where the session started: the system may change the current folder.
   const std::string path = s.setup().Expand(file);
   std::string png = fs::path(path).is_absolute() ? path : (fs::path(s.startDir()) / path).string();

@@ -209,10 +209,10 @@ void MenuCommand(ScriptedSession&, const Arguments&) {
   throw ScriptError("menu comes right after a right click");
 }
 
-void WaitCommand(ScriptedSession&, const Arguments& a) {
+void WaitCommand(ScriptedSession& s, const Arguments& a) {
   int ms = a.Number(1);
   if (ms < 0) throw ScriptError("wait needs a positive time");
-  host::win::AdvanceTimers(std::chrono::milliseconds(ms));
+  s.Wait(std::chrono::milliseconds(ms));
 }
 
 }  // namespace host::browser

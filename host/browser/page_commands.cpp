@@ -27,7 +27,7 @@ void WindowCommand(ScriptedSession& s, const Arguments& a) {
   if (a.quoted(1)) return ProgramWindowCommand(s, a);
   UntargetProgram();
   std::size_t n = static_cast<std::size_t>(a.Number(1));
-  if (n < 1 || n > s.windows().size()) throw ScriptError("no window " + a[1]);
+  if (n < 1 || n > s.windowCount()) throw ScriptError("no window " + a[1]);
   s.SelectWindow(n);
 }
 

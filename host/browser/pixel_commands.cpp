@@ -58,7 +58,7 @@ void ExpectColorCommand(ScriptedSession& s, const Arguments& a) {
   std::size_t at = s.FindText(b, text, w.nth);
   PageView* v = s.Current().ViewOf(b);
   if (!v) throw Failure("the text is not shown");
-  host::win::PaintAll();
+  s.PaintAll();
   std::map<COLORREF, int> colours = PassageColours(*v, at, Utf16(text).size());
   if (colours.empty()) throw Failure("\"" + text + "\" is not on the screen");
   auto most = colours.begin();

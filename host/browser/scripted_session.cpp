@@ -27,29 +27,86 @@ ScriptedSession::~ScriptedSession() = default;
 win::ScriptedAnswerer& ScriptedSession::answerer() { return script_->answerer(); }
 
 BrowserWindow& ScriptedSession::Current() {
-  if (windows_.empty() || current_ >= windows_.size() || windows_[current_]->closed())
+  if (current_ >= windows_.size() || !windows_[current_].window ||
+      windows_[current_].window->closed())
     throw ScriptError("no browser window is open");
-  return *windows_[current_];
+  return *windows_[current_].window;
+}
+
+std::vector<BrowserWindow*> ScriptedSession::openWindows() const {
+  std::vector<BrowserWindow*> r;
+  for (auto& e : windows_)
+    if (e.window && !e.window->closed()) r.push_back(e.window.get());
+  return r;
 }
 
 void ScriptedSession::SelectWindow(std::size_t n) {
   current_ = n - 1;
-  SetForegroundWindow(Current().frameWindow());
+  HWND frame = Current().frameWindow();
+  threads_.Run(windows_[current_].thread, [frame] { SetForegroundWindow(frame); });
 }
 
 void ScriptedSession::Pump() {
-  for (int i = 0; i < 1000 && host::win::PumpMessages() > 0; ++i) {
+  for (int i = 0; i < 1000; ++i) {
+    int n = 0;
+    for (DWORD t : threads_.ids()) threads_.Run(t, [&n] { n += host::win::PumpMessages(); });
+    if (n == 0) break;
   }
 }
 
+void ScriptedSession::PaintAll() {
+  for (DWORD t : threads_.ids()) threads_.Run(t, [] { host::win::PaintAll(); });
+}
+
+void ScriptedSession::Wait(std::chrono::milliseconds ms) {
+  namespace win = host::win;
+  if (threads_.ids().size() == 1) return win::AdvanceTimers(ms);
+  const win::WallTime target = win::Now() + ms;
+  while (auto due = win::EarliestTimer(target)) {
+    if (due->due > win::Now())
+      win::AdvanceClock(
+          std::chrono::duration_cast<std::chrono::milliseconds>(due->due - win::Now()));
+    threads_.Run(due->threadId, [] { win::AdvanceTimers(std::chrono::milliseconds(0)); });
+  }
+  if (target > win::Now())
+    win::AdvanceClock(std::chrono::duration_cast<std::chrono::milliseconds>(target - win::Now()));
+}
+
+// The first window runs on the driver's thread, every later one on a thread of its own.
 BrowserWindow* ScriptedSession::Open(const std::string& url) {
-  windows_.push_back(std::make_unique<BrowserWindow>());
-  current_ = windows_.size() - 1;
-  BrowserWindow* w = windows_.back().get();
+  const DWORD thread = windows_.empty() ? threads_.driver() : threads_.Start();
+  windows_.push_back(SessionWindow{nullptr, thread});
+  const std::size_t at = windows_.size() - 1;
+  current_ = at;
+  threads_.Run(thread, [this, at] { windows_[at].window = std::make_unique<BrowserWindow>(); });
+  BrowserWindow* w = windows_[at].window.get();
   Pump();
-  if (!url.empty()) w->top()->Navigate(Utf16(url), VARIANT(), VARIANT(), VARIANT(), VARIANT());
+  if (!url.empty())
+    threads_.Run(thread, [w, &url] {
+      w->top()->Navigate(Utf16(url), VARIANT(), VARIANT(), VARIANT(), VARIANT());
+    });
   Pump();
   return w;
+}
+
+void ScriptedSession::RetireClosedWindows() {
+  for (auto& e : windows_) {
+    if (!e.window || !e.window->closed() || e.thread == threads_.driver()) continue;
+    threads_.Run(e.thread, [&e] { e.window.reset(); });
+    threads_.Stop(e.thread);
+  }
+}
+
+DWORD ScriptedSession::ThreadFor(const Arguments& a) {
+  // These act on the session, the registry, files or the program `run` started.
+  static const char* const kDriverCommands[] = {"open",      "window", "wait",     "run",
+                                                "choose",    "answer", "register", "unregister",
+                                                "broadcast", "help",   "write",    "reg"};
+  for (const char* name : kDriverCommands)
+    if (a.name() == name) return threads_.driver();
+  if (ProgramTargeted() || current_ >= windows_.size() || !windows_[current_].window)
+    return threads_.driver();
+  return windows_[current_].thread;
 }
 
 WebBrowser* ScriptedSession::Target(const Arguments& a, std::size_t from) {
@@ -160,6 +217,7 @@ void ScriptedSession::ReportBoxes() {
 
 void ScriptedSession::After() {
   Pump();
+  RetireClosedWindows();
   ReportBoxes();
   for (const auto& p : script_->answerer().Problems()) throw Failure(p);
   CheckFiles(true);
@@ -175,7 +233,8 @@ void ScriptedSession::Execute() {
   while (!echo.empty() && (echo.back() == '\r' || echo.back() == ' ')) echo.pop_back();
   Transcript("> " + echo);
   try {
-    RunCommand(*this, Arguments(t));
+    Arguments args(t);
+    threads_.Run(ThreadFor(args), [this, &args] { RunCommand(*this, args); });
   } catch (const std::invalid_argument&) {
     throw ScriptError("a number was expected");
   } catch (const std::out_of_range&) {
@@ -207,7 +266,7 @@ void ScriptedSession::RunLines() {
 int ScriptedSession::WriteScreenshot() {
   if (options_.screenshot.empty()) return 0;
   Pump();
-  host::win::PaintAll();
+  PaintAll();
   std::string png = fs::path(options_.screenshot).is_absolute()
                         ? options_.screenshot
                         : (fs::path(startDir_) / options_.screenshot).string();
@@ -219,12 +278,18 @@ int ScriptedSession::WriteScreenshot() {
 // Closes every window; the files their closing writes are reported only after a clean run.
 int ScriptedSession::CloseAll(int code) {
   try {
-    for (auto& w : windows_) w->Close();
+    for (auto& e : windows_)
+      if (e.window) threads_.Run(e.thread, [&e] { e.window->Close(); });
     Pump();
     CheckFiles(code == 0);
   } catch (const std::exception& e) {
     Transcript(std::string("closing failed: ") + e.what());
     if (code == 0) code = 1;
+  }
+  // Each window goes on its own thread, and the thread with it.
+  for (auto& e : windows_) {
+    if (e.window) threads_.Run(e.thread, [&e] { e.window.reset(); });
+    if (e.thread != threads_.driver()) threads_.Stop(e.thread);
   }
   windows_.clear();
   return code;
@@ -245,7 +310,8 @@ int ScriptedSession::Run() {
     script_ = &script;
     BrowserWindow::NewWindowHandler() = [this](const std::string& url) {
       BrowserWindow* w = Open("");
-      w->RequestNavigate(w->top(), url, 0, {}, {}, {});
+      threads_.Run(windows_.back().thread,
+                   [w, &url] { w->RequestNavigate(w->top(), url, 0, {}, {}, {}); });
       return w;
     };
     CheckFiles(false);

@@ -57,6 +57,17 @@ HWND GetActiveWindow() {
   return q->active;
 }
 
+namespace {
+
+// The window of another thread that was in front hears that it lost activation when its
+// thread next runs: its thread is not the one working now.
+void NotifyDeactivated(HWND was, HWND now) {
+  SendNotifyMessage(was, WM_NCACTIVATE, FALSE, 0);
+  SendNotifyMessage(was, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(now));
+}
+
+}  // namespace
+
 HWND SetActiveWindow(HWND hwnd) {
   auto q = CurrentQueue();
   if (hwnd) {
@@ -68,12 +79,14 @@ HWND SetActiveWindow(HWND hwnd) {
     hwnd = GetAncestor(hwnd, GA_ROOT);
   }
   HWND old;
+  HWND otherThreads = nullptr;  // another thread's window that was in front
   {
     auto& d = D();
     Lock lock(d.mutex);
     old = q->active;
     if (old == hwnd) return old;
     q->active = hwnd;
+    if (auto f = FindWindowPtr(d.foreground); hwnd && f && f->queue != q) otherThreads = f->handle;
     if (hwnd)
       d.foreground = hwnd;
     else if (d.foreground == old)
@@ -93,6 +106,7 @@ HWND SetActiveWindow(HWND hwnd) {
     HWND focus = GetFocus();
     if (focus) SetFocus(nullptr);
   }
+  if (otherThreads) NotifyDeactivated(otherThreads, hwnd);
   // Focus left inside the window that lost activation moves out of it.
   HWND focus = GetFocus();
   if (focus && old && (focus == old || IsChild(old, focus)) && GetActiveWindow() != old)
@@ -115,7 +129,28 @@ BOOL SetForegroundWindow(HWND hwnd) {
   }
   HWND root = GetAncestor(hwnd, GA_ROOT);
   if (w->queue == CurrentQueue()) {
-    SetActiveWindow(root);
+    HWND before = GetForegroundWindow();
+    auto other = FindWindowPtr(before);
+    if (!other || other->queue == w->queue || before == root) {
+      SetActiveWindow(root);
+      return TRUE;
+    }
+    // Another thread's window is in front. This thread's active window may be `root`
+    // already, so activation alone would change nothing: the window comes to the front,
+    // and the other thread hears that its window lost activation when it next runs.
+    if (GetActiveWindow() != root) {
+      SetActiveWindow(root);
+    } else {
+      {
+        auto& d = D();
+        Lock lock(d.mutex);
+        d.foreground = root;
+      }
+      SetWindowPos(root, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      SendMessage(root, WM_NCACTIVATE, TRUE, 0);
+      SendMessage(root, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), reinterpret_cast<LPARAM>(before));
+    }
+    NotifyDeactivated(before, root);
     return TRUE;
   }
   // A window of another thread is activated on its own thread.

@@ -87,10 +87,14 @@ void WakeAll() {
   for (auto& [k, q] : d.queues) q->cv.notify_all();
 }
 
-void ProcessIncomingSent(Lock& lock, Queue& self) {
-  while (!self.sent.empty()) {
-    auto s = self.sent.front();
-    self.sent.pop_front();
+void ProcessIncomingSent(Lock& lock, Queue& self, bool waitedOnly) {
+  for (;;) {
+    auto it = waitedOnly ? std::find_if(self.sent.begin(), self.sent.end(),
+                                        [](const auto& s) { return s->wait; })
+                         : self.sent.begin();
+    if (it == self.sent.end()) break;
+    auto s = *it;
+    self.sent.erase(it);
     WNDPROC proc = nullptr;
     if (auto w = FindWindowPtr(s->hwnd)) proc = w->proc;
     lock.unlock();
@@ -487,6 +491,49 @@ void RunIdleChecks() {
     }
     check();
   }
+}
+
+void ParkThread(const std::function<bool()>& ready) {
+  auto self = CurrentQueue();
+  auto& d = D();
+  Lock lock(d.mutex);
+  auto waited = [&] {
+    return std::any_of(self->sent.begin(), self->sent.end(), [](const auto& s) { return s->wait; });
+  };
+  for (;;) {
+    // A message sent without waiting (SendNotifyMessage) is left for the thread's next turn:
+    // handled now, it would run beside the thread that is working.
+    ProcessIncomingSent(lock, *self, true);
+    if (ready()) return;
+    // Sent messages and UnparkThread both notify under the lock: none is missed.
+    if (!waited()) self->cv.wait(lock);
+  }
+}
+
+bool UnparkThread(DWORD threadId) {
+  auto& d = D();
+  Lock lock(d.mutex);
+  for (auto& [k, q] : d.queues) {
+    if (q->threadId != threadId) continue;
+    q->cv.notify_all();
+    return true;
+  }
+  return false;
+}
+
+std::optional<DueTimer> EarliestTimer(WallTime notAfter) {
+  auto& d = D();
+  Lock lock(d.mutex);
+  std::optional<DueTimer> best;
+  std::uint64_t bestOrder = 0;
+  for (auto& [k, q] : d.queues)
+    for (auto& t : q->timers) {
+      if (t.due > notAfter) continue;
+      if (best && (t.due > best->due || (t.due == best->due && t.order > bestOrder))) continue;
+      best = DueTimer{t.due, q->threadId};
+      bestOrder = t.order;
+    }
+  return best;
 }
 
 int PumpMessages() {

@@ -199,8 +199,9 @@ std::shared_ptr<WindowClass> FindClassLocked(std::string_view name, HINSTANCE in
 // Messages: wakes a thread's loop.
 void Wake(Queue& q);
 void WakeAll();
-// Handles messages sent from other threads to the calling thread.
-void ProcessIncomingSent(Lock& lock, Queue& self);
+// Handles messages sent from other threads to the calling thread; with `waitedOnly`, only
+// those whose sender waits for the answer.
+void ProcessIncomingSent(Lock& lock, Queue& self, bool waitedOnly = false);
 
 // Timers due on the virtual clock: "advance 600 ms" fires on the calling
 // thread exactly the timers that fall due, in order of their due time.

@@ -3,9 +3,11 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/win/clock.h"
 #include "platform/window.h"
 
 namespace host::win {
@@ -23,6 +25,20 @@ void RunIdleChecks();
 // the timers that fall due in that span, in order of their due time (a timer
 // that falls due twice fires twice). Other threads' loops are woken.
 void AdvanceTimers(std::chrono::milliseconds by);
+
+// Threads a driver runs one at a time. A parked thread handles only what other threads send
+// it (the sender waits for the answer), never its posted messages or timers, until `ready`
+// answers true; so a session decides when each browser thread runs, and runs the same way
+// every time. `ready` is asked under the window system's lock and must not send or wait.
+void ParkThread(const std::function<bool()>& ready);
+// Makes a parked thread ask its `ready` again; false when the thread has no queue.
+bool UnparkThread(DWORD threadId);
+// The timer of any thread that falls due first, by `notAfter`; ties go to the one set first.
+struct DueTimer {
+  WallTime due;
+  DWORD threadId = 0;
+};
+std::optional<DueTimer> EarliestTimer(WallTime notAfter);
 
 // Synthesised input, in screen pixels; the messages arrive when the target
 // window's thread pumps.
