@@ -44,12 +44,35 @@ void Settle(ScriptedSession& s) {
   s.Pump();
 }
 
+// Whether the desktop gives the target to its web browser: a web address, or a page file (a
+// help topic at its anchor). A folder goes to the file manager instead.
+bool ForTheBrowser(const std::string& target) {
+  if (target.rfind("http://", 0) == 0 || target.rfind("https://", 0) == 0) return true;
+  if (target.rfind("file://", 0) != 0) return false;
+  std::string path = target.substr(0, target.find_first_of("#?"));
+  for (const char* ext : {".html", ".htm"}) {
+    const std::size_t n = std::string(ext).size();
+    if (path.size() > n && path.compare(path.size() - n, n, ext) == 0) return true;
+  }
+  return false;
+}
+
 // What a command's end tells: the program's problem fails the session, what it opened and
-// its end are written.
-void Tell(DrivenProgram& p, const std::string& problem, bool ended, const std::string& told) {
+// its end are written. A page it opens shows in a new window of the session's browser, as
+// the desktop's browser would show it.
+void Tell(ScriptedSession& s, DrivenProgram& p, const std::string& problem, bool ended,
+          const std::string& told) {
   if (!problem.empty()) throw Failure(p.name() + ": " + problem);
   Transcript(p.name() + " " + told);
-  for (const std::string& target : p.opened()) Transcript(p.name() + " opens \"" + target + "\"");
+  for (const std::string& target : p.opened()) {
+    if (!ForTheBrowser(target)) {
+      Transcript(p.name() + " opens \"" + target + "\"");
+      continue;
+    }
+    s.Open(target);
+    Transcript(p.name() + " opens \"" + target + "\" in window " +
+               std::to_string(s.windows().size()));
+  }
   if (ended) {
     Transcript(p.name() + " ended with status " + std::to_string(p.status()));
     TheDriven().targeted = false;
@@ -61,7 +84,7 @@ void Call(ScriptedSession& s, const std::vector<std::string>& command, const std
   bool ended = false;
   std::string problem = p.Call(command, &ended);
   Settle(s);
-  Tell(p, problem, ended, told);
+  Tell(s, p, problem, ended, told);
 }
 
 // The same command to every running program before any is waited for: as close to at once
@@ -75,7 +98,8 @@ void CallAll(ScriptedSession& s, const std::vector<std::string>& command, const 
   std::vector<bool> ended;
   std::vector<std::string> problems = DrivenProgram::AwaitAll(running, &ended);
   Settle(s);
-  for (std::size_t i = 0; i < running.size(); ++i) Tell(*running[i], problems[i], ended[i], told);
+  for (std::size_t i = 0; i < running.size(); ++i)
+    Tell(s, *running[i], problems[i], ended[i], told);
 }
 
 // The lowest number no running program has; an ended program's number is free again.
