@@ -46,7 +46,8 @@ std::string FileOf(std::string_view name) {
     else
       file += "%" + std::to_string(c);
   }
-  return file;
+  // A lock file, as the hive's writer lock is: sessions do not count it among written files.
+  return file + ".lock";
 }
 
 }  // namespace
