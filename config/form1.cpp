@@ -15,6 +15,7 @@
 #include "platform/gdi.h"
 #include "platform/modal.h"
 #include "platform/shell.h"
+#include "platform/sync.h"
 #include "platform/system.h"
 #include "platform/tab_control.h"
 #include "platform/text.h"
@@ -272,7 +273,31 @@ void TForm1::LoadForm() {
   loading_ = false;
 }
 
+namespace {
+
+// A second copy of the program may apply at the same moment: applies take turns, so the one
+// made last is kept whole instead of mixed value by value with the other's.
+class ApplyTurn {
+ public:
+  ApplyTurn() : mutex_(CreateMutex(nullptr, FALSE, "Marginos Configuration Apply")) {
+    owned_ = mutex_ && WaitForSingleObject(mutex_, INFINITE) == WAIT_OBJECT_0;
+  }
+  ~ApplyTurn() {
+    if (owned_) ReleaseMutex(mutex_);
+    if (mutex_) CloseHandle(mutex_);
+  }
+  ApplyTurn(const ApplyTurn&) = delete;
+  ApplyTurn& operator=(const ApplyTurn&) = delete;
+
+ private:
+  HANDLE mutex_;
+  bool owned_ = false;
+};
+
+}  // namespace
+
 void TForm1::Apply() {
+  ApplyTurn turn;
   WriteMarkerStyle("TeMa", teMa);
   WriteMarkerStyle("altTeMa", altTeMa);
   WriteNoteStyle("Annote", annote);

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/browser/command_arguments.h"
+#include "platform/types.h"
 
 namespace host::browser {
 
@@ -62,6 +64,7 @@ void ExpectColorCommand(ScriptedSession& s, const Arguments& a);
 
 // file_commands.cpp: the registry, files, libraries and other processes.
 void ExpectRegCommand(ScriptedSession& s, const Arguments& a);
+void ExpectHiveCommand(ScriptedSession& s, const Arguments& a);
 void RegSetCommand(ScriptedSession& s, const Arguments& a);
 void RegDeleteCommand(ScriptedSession& s, const Arguments& a);
 void RegisterCommand(ScriptedSession& s, const Arguments& a);
@@ -84,12 +87,15 @@ void ScreenshotCommand(ScriptedSession& s, const Arguments& a);
 void TakeScreenshot(ScriptedSession& s, const std::string& file);
 void HelpCommand(ScriptedSession& s, const Arguments& a);
 
-// program_commands.cpp: a second program driven beside the browser (`run`, then `window
-// "TITLE"`, `click`, `type`, `choose`, `answer color|font`, `screenshot`).
+// program_commands.cpp: programs driven beside the browser (`run`, then `window "TITLE" [N]`,
+// `click` (`all`: in every running program at once), `key`, `type`, `choose`,
+// `answer color|font`, `screenshot`).
 void RunProgramCommand(ScriptedSession& s, const Arguments& a);
 void ProgramWindowCommand(ScriptedSession& s, const Arguments& a);
 void ProgramClickCommand(ScriptedSession& s, const Arguments& a);
 void ProgramTypeCommand(ScriptedSession& s, const Arguments& a);
+// One chord pressed in the program: its modifiers held, then the key.
+void ProgramKeyCommand(ScriptedSession& s, const std::string& chord, const std::vector<BYTE>& keys);
 void ChooseCommand(ScriptedSession& s, const Arguments& a);
 void AnswerDialogCommand(ScriptedSession& s, const Arguments& a);
 void ProgramScreenshot(ScriptedSession& s, const std::string& file);
@@ -97,7 +103,7 @@ void ProgramScreenshot(ScriptedSession& s, const std::string& file);
 bool ProgramTargeted();
 // `window N`: back to the browser's windows.
 void UntargetProgram();
-// At the session's end: the program is ended and waited for.
+// At the session's end: the programs are ended and waited for.
 void EndProgram();
 
 }  // namespace host::browser

@@ -1,6 +1,9 @@
 // Session commands for the registry, files, libraries and messages from other processes.
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdint>
@@ -14,6 +17,7 @@
 #include "host/browser/scripted_session.h"
 #include "host/browser/transcript.h"
 #include "host/com/activation.h"
+#include "host/registry/hive.h"
 #include "platform/registry.h"
 
 extern char** environ;
@@ -82,6 +86,21 @@ void ExpectRegCommand(ScriptedSession& s, const Arguments& a) {
   if (st != ERROR_SUCCESS) throw Failure("value " + a[3] + " is missing");
   if (ValueText(type, data) != a[4])
     throw Failure("value " + a[3] + " is \"" + ValueText(type, data) + "\"");
+}
+
+// `expect hive sound`: the hive passes its integrity check, and no writer holds its turn
+// while the session waits (a program idle or ended has let it go).
+void ExpectHiveCommand(ScriptedSession&, const Arguments& a) {
+  if (a[2] != "sound") throw ScriptError("expect hive takes sound");
+  auto& hive = registry::Hive::Instance();
+  std::string verdict = hive.IntegrityCheck();
+  if (verdict != "ok") throw Failure("the hive is not sound: " + verdict);
+  int fd = open((hive.Path() + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return;  // nobody has written yet
+  bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (free) flock(fd, LOCK_UN);
+  close(fd);
+  if (!free) throw Failure("a writer still holds the hive's lock");
 }
 
 void RegSetCommand(ScriptedSession& s, const Arguments& a) {

@@ -10,6 +10,7 @@
 #include "host/browser/page_view.h"
 #include "host/browser/scripted_session.h"
 #include "host/win/window_testing.h"
+#include "platform/dialog.h"
 
 namespace host::browser {
 namespace {
@@ -37,6 +38,12 @@ BYTE NamedKey(const std::string& k) {
   };
   for (const auto& [name, vk] : kKeys)
     if (k == name) return vk;
+  // The function keys, F1 (help) first.
+  if (k.size() >= 2 && k.size() <= 3 && k[0] == 'f' &&
+      k.find_first_not_of("0123456789", 1) == std::string::npos) {
+    int n = std::stoi(k.substr(1));
+    if (n >= 1 && n <= 12) return static_cast<BYTE>(VK_F1 + n - 1);
+  }
   throw ScriptError("unknown key " + k);
 }
 
@@ -130,7 +137,16 @@ void Click(ScriptedSession& s, const ClickPlan& plan) {
 }  // namespace
 
 void KeyCommand(ScriptedSession& s, const Arguments& a) {
-  for (std::size_t i = 1; i < a.size(); ++i) PressChord(s, ParseChord(a[i]));
+  for (std::size_t i = 1; i < a.size(); ++i) {
+    Chord c = ParseChord(a[i]);
+    if (!ProgramTargeted()) {
+      PressChord(s, c);
+      continue;
+    }
+    std::vector<BYTE> keys = c.modifiers;
+    keys.push_back(c.key);
+    ProgramKeyCommand(s, a[i], keys);
+  }
 }
 
 void TypeCommand(ScriptedSession& s, const Arguments& a) {

@@ -17,6 +17,7 @@ constexpr CommandSpec kExpectations[] = {
     {"no", "html|text \"TEXT\" [in URL], or file PATH", 2, ExpectNoCommand},
     {"file", "PATH \"TEXT\"", 3, ExpectFileCommand},
     {"reg", "KEY NAME|@ VALUE", 4, ExpectRegCommand},
+    {"hive", "sound (its integrity check passes, no writer holds its lock)", 2, ExpectHiveCommand},
     {"mail", "PATH \"NAME\" FILE (the attachment NAME holds FILE's bytes)", 4, ExpectMailCommand},
     {"color", "\"TEXT\" #RRGGBB [nth N] [in URL] (the colour most of the drawn passage shows)", 3,
      ExpectColorCommand},
@@ -48,7 +49,9 @@ constexpr CommandSpec kCommands[] = {
     {"forward", "", 0, ForwardCommand},
     {"reload", "", 0, ReloadCommand},
     {"close", "", 0, CloseCommand},
-    {"window", "N|\"TITLE\" (a window of the program `run` started)", 1, WindowCommand},
+    {"window",
+     "N|\"TITLE\" [N] (a window of program N that `run` started, by default the last one)", 1,
+     WindowCommand},
     {"select", "\"TEXT\" [nth N] [in URL]", 1, SelectCommand},
     {"scroll", "PIXELS [in URL]", 1, ScrollCommand},
     {"wheel", "NOTCHES [in URL] (positive: up the page)", 1, WheelCommand},
@@ -58,7 +61,7 @@ constexpr CommandSpec kCommands[] = {
     {"click",
      "\"TEXT\"|X Y [right] [double] [alt] [ctrl] [shift] [nth N] [in URL], or note PART [double] "
      "[nth N], or find \"CAPTION\", or help (the program's caption help button; the next click "
-     "asks for help)",
+     "asks for help), or \"CAPTION\" all (in every running program at once)",
      0, ClickCommand},
     {"move", "\"TEXT\"|X Y [in URL]", 1, MoveCommand},
     {"drag",
@@ -84,8 +87,10 @@ constexpr CommandSpec kCommands[] = {
     {"unregister", "LIB", 1, RegisterCommand},
     {"write", "PATH \"TEXT\"", 2, WriteCommand},
     {"broadcast", "\"MESSAGE\"", 1, BroadcastCommand},
-    {"run", "PROGRAM [ARGS...] (then window, click, type, choose, answer, screenshot drive it)", 1,
-     RunProgramCommand},
+    {"run",
+     "PROGRAM [ARGS...] (beside any running; then window, click, key, type, choose, answer, "
+     "screenshot drive it)",
+     1, RunProgramCommand},
     {"choose", "\"ITEM\" in \"BOX\"", 3, ChooseCommand},
     // What the transcript shows.
     {"dump", "", 1, nullptr, &kDump},

@@ -48,6 +48,10 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       InvalidateRect(h, nullptr, TRUE);
       return r;
     }
+    // Enabled or disabled, the caption's colour changes: "Apply" must not stay grey.
+    case WM_ENABLE:
+      InvalidateRect(h, nullptr, TRUE);
+      return 0;
     case WM_SETFONT:
       if (b) b->font = HandleFromValue<HFONT>(w);
       return 0;

@@ -7,6 +7,7 @@
 
 #include "host/win/window_testing.h"
 #include "platform/controls.h"
+#include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/tab_control.h"
 #include "platform/window.h"
@@ -293,6 +294,22 @@ TEST(Captions, ANewCaptionOfAButtonOrLabelIsRepainted) {
     ASSERT_FALSE(GetUpdateRect(h, &update, FALSE));
     SetWindowText(h, "Abbrechen");
     EXPECT_TRUE(GetUpdateRect(h, &update, FALSE));
+    DestroyWindow(h);
+  }
+}
+
+TEST(Buttons, EnablingOrDisablingRepaintsTheButton) {
+  Recorder form;
+  for (DWORD style : {BS_PUSHBUTTON, BS_DEFPUSHBUTTON, BS_AUTOCHECKBOX}) {
+    SCOPED_TRACE(style);
+    HWND h = Child(WC_BUTTON, "Apply", style | WS_DISABLED, {20, 20, 100, 25}, form.hwnd, 9);
+    for (BOOL enable : {TRUE, FALSE}) {
+      host::win::PaintAll();
+      RECT update{};
+      ASSERT_FALSE(GetUpdateRect(h, &update, FALSE));
+      EnableWindow(h, enable);
+      EXPECT_TRUE(GetUpdateRect(h, &update, FALSE)) << (enable ? "enabled" : "disabled");
+    }
     DestroyWindow(h);
   }
 }

@@ -141,6 +141,21 @@ class Driver : public ModalAnswerer {
       return true;
     }
     if (name == "choose") return Choose(arg(1), arg(2), problem);
+    if (name == "key") {
+      // The modifiers are held while the last key is pressed, as a person does.
+      std::vector<BYTE> keys;
+      for (std::size_t i = 1; i < f.size(); ++i)
+        keys.push_back(static_cast<BYTE>(std::atoi(f[i].c_str())));
+      if (keys.empty()) {
+        *problem = "key needs a key";
+        return false;
+      }
+      for (std::size_t i = 0; i + 1 < keys.size(); ++i) keybd_event(keys[i], 0, 0, 0);
+      keybd_event(keys.back(), 0, 0, 0);
+      keybd_event(keys.back(), 0, KEYEVENTF_KEYUP, 0);
+      for (std::size_t i = keys.size() - 1; i-- > 0;) keybd_event(keys[i], 0, KEYEVENTF_KEYUP, 0);
+      return true;
+    }
     if (name == "color") {
       unsigned v = static_cast<unsigned>(std::strtoul(arg(1).c_str() + 1, nullptr, 16));
       PrepareColorAnswer(RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF));
