@@ -71,7 +71,7 @@ void Tell(ScriptedSession& s, DrivenProgram& p, const std::string& problem, bool
     }
     s.Open(target);
     Transcript(p.name() + " opens \"" + target + "\" in window " +
-               std::to_string(s.windows().size()));
+               std::to_string(s.windowCount()));
   }
   if (ended) {
     Transcript(p.name() + " ended with status " + std::to_string(p.status()));
