@@ -43,7 +43,7 @@ scale="${FUZZ_RUNS_SCALE:-1}"
 bound() { if [ "$scale" = -1 ]; then echo -1; else echo $(($1 * scale)); fi; }
 half=$((seconds / 2))
 fuzz store_parse_fuzz store/fuzz/seeds store/fuzz/annotation_parse.dict 4096 "$half" "$(bound 90000)"
-# The restore target still has open findings (a form field or comment changed, a body that is
-# not given back without the SPANs): until they are mended it replays its seeds here, and
-# FUZZ_RUNS_SCALE=-1 fuzzes it.
-fuzz restore_fuzz tests/fuzz/seeds tests/fuzz/restore.dict 8192 "$((seconds - half))" "$(bound 0)"
+# A restore is a page load, a file read and a paste: 5 to 13 inputs a second here under load
+# (the parser some hundreds), so its bound is small; FUZZ_RUNS_SCALE=-1 fuzzes it for as long
+# as it is given.
+fuzz restore_fuzz tests/fuzz/seeds tests/fuzz/restore.dict 8192 "$((seconds - half))" "$(bound 250)"

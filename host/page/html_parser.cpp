@@ -27,19 +27,22 @@ std::u16string Lower(std::u16string s) {
   return s;
 }
 
-// The tag's name as the page wrote it, for tags gumbo does not know. A "<" ends it: names are
-// written out as they are, and one holding "<" would make the markup's tags unbalanced for
-// whoever counts them (the marker finds passages by counting text outside tags).
+// The tag's name as the page wrote it, for tags gumbo does not know. Names are written out as
+// they are, and one holding "<" would make the markup's tags unbalanced for whoever counts them
+// (the marker finds passages by counting text outside tags), so each "<" becomes U+FFFD. Cutting
+// the name there instead could leave a known tag's name ("<b<x>" as B, "<script<x>" as a
+// SCRIPT swallowing the page), which the next parse of the markup would read as that element.
 std::u16string WrittenName(const GumboElement& e) {
   std::string_view src(e.original_tag.data ? e.original_tag.data : "", e.original_tag.length);
   if (!src.empty() && src.front() == '<') src.remove_prefix(1);
   std::size_t end = 0;
   while (end < src.size() && src[end] != ' ' && src[end] != '\t' && src[end] != '\n' &&
-         src[end] != '\r' && src[end] != '\f' && src[end] != '/' && src[end] != '>' &&
-         src[end] != '<')
+         src[end] != '\r' && src[end] != '\f' && src[end] != '/' && src[end] != '>')
     ++end;
   if (end == 0) return u"unknown";
-  return Utf8ToUtf16(src.substr(0, end));
+  std::u16string name = Utf8ToUtf16(src.substr(0, end));
+  std::replace(name.begin(), name.end(), u'<', u'\uFFFD');
+  return name;
 }
 
 // The markup gumbo parsed, with the further attributes of the tags cut short in it.

@@ -116,6 +116,9 @@ inline const std::vector<Fixture>& HostileFixtures() {
        "<p>m</p><svg><style><b>s</b></style><text>&lt;t</text></svg>"
        "<math><mi>&lt;</mi></math><p>n</p>"},
       {"table_text", "<table><tr><td>c1</td><td>c2</td></tr></table><p>after</p>"},
+      // Tag names holding "<": the name written back must not read as a known element.
+      {"lt_in_tag_names",
+       "<p>a<b<x>b</b<x>c</p><script<y>d</script<y><Svg<z>e</Svg<z><p>f<textarea<t>g</p>"},
       {"plaintext_last", "<p>before</p><div><plaintext>raw <b>text</b></plaintext>\n</div>"},
   };
   return fixtures;

@@ -44,7 +44,7 @@ TEST(Serializer, Forms) {
       {"<pre>x\n</pre>", u"<PRE>x&#10;</PRE>"},
       {"<script>a<b && c>d</script>", u"<SCRIPT>a<b && c>d</SCRIPT>"},
       // No "<" inside a tag: a name holding one would leave the tags unbalanced for counting.
-      {"<mh<>x</mh<>y", u"<mh>x</mh>y"},
+      {"<mh<>x</mh<>y", u"<mh\uFFFD>x</mh\uFFFD>y"},
       {"<p a<b=1 c=2 <d>t</p>", u"<P c=2>t</P>"},
   };
   for (const Case& c : cases) {
