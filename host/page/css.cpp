@@ -78,8 +78,20 @@ void ApplyDisplay(std::u16string_view v, ComputedStyle& s, const ComputedStyle&)
     s.display = Display::None;
   else if (v == u"inline")
     s.display = Display::Inline;
-  else if (v == u"block" || v == u"list-item" || v == u"table" || v == u"table-row" ||
-           v == u"table-cell")
+  else if (v == u"list-item")
+    s.display = Display::ListItem;
+  else if (v == u"table")
+    s.display = Display::Table;
+  else if (v == u"table-row")
+    s.display = Display::TableRow;
+  else if (v == u"table-cell")
+    s.display = Display::TableCell;
+  else if (v == u"block" || v == u"table-row-group" || v == u"table-header-group" ||
+           v == u"table-footer-group" || v == u"flow-root")
+    s.display = Display::Block;
+  else if (v == u"inline-block" || v == u"inline-table" || v == u"inline-flex")
+    s.display = Display::Inline;
+  else if (v == u"flex" || v == u"grid")
     s.display = Display::Block;
 }
 
@@ -143,7 +155,13 @@ void ApplyLetterSpacing(std::u16string_view v, ComputedStyle& s, const ComputedS
 
 void ApplyVerticalAlign(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
   double len;
-  if (v == u"super")
+  if (v == u"top" || v == u"text-top")
+    s.cellAlign = CellAlign::Top;
+  else if (v == u"bottom" || v == u"text-bottom")
+    s.cellAlign = CellAlign::Bottom;
+  else if (v == u"middle")
+    s.cellAlign = CellAlign::Middle;
+  else if (v == u"super")
     s.verticalShift = s.fontSize / 3;
   else if (v == u"sub")
     s.verticalShift = -s.fontSize / 4;
@@ -153,33 +171,202 @@ void ApplyVerticalAlign(std::u16string_view v, ComputedStyle& s, const ComputedS
     s.verticalShift = len;
 }
 
-void ApplyBorderBottom(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+// "width style color" in any order; what is missing keeps its value.
+void ApplyBorderWords(std::u16string_view v, BorderSide& b, double fontSize) {
   for (auto w : Words(v)) {
     BorderStyle bs;
     Color c;
     double len;
     if (ParseBorderStyle(w, &bs))
-      s.borderBottomStyle = bs;
+      b.style = bs;
     else if (ParseColor(w, &c))
-      s.borderBottomColor = c;
-    else if (ParseLength(w, s.fontSize, &len))
-      s.borderBottomWidth = std::max(0.0, len);
+      b.color = c;
+    else if (w == u"thin")
+      b.width = 1;
+    else if (w == u"medium")
+      b.width = 3;
+    else if (w == u"thick")
+      b.width = 5;
+    else if (ParseLength(w, fontSize, &len))
+      b.width = std::max(0.0, len);
   }
 }
 
-void ApplyBorderBottomWidth(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
-  double len;
-  if (ParseLength(v, s.fontSize, &len)) s.borderBottomWidth = std::max(0.0, len);
+template <int S>
+void ApplyBorderSide(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  ApplyBorderWords(v, s.border[S], s.fontSize);
 }
 
-void ApplyBorderBottomColor(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+void ApplyBorder(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  for (BorderSide& b : s.border) ApplyBorderWords(v, b, s.fontSize);
+}
+
+// One to four values: top, right, bottom, left, the missing ones mirrored.
+template <typename T, typename F>
+bool FourSides(std::u16string_view v, F parse, T* out) {
+  auto w = Words(v);
+  if (w.empty() || w.size() > 4) return false;
+  T m[4];
+  for (std::size_t i = 0; i < w.size(); ++i)
+    if (!parse(w[i], &m[i])) return false;
+  if (w.size() == 1) m[1] = m[2] = m[3] = m[0];
+  if (w.size() == 2) m[2] = m[0], m[3] = m[1];
+  if (w.size() == 3) m[3] = m[1];
+  std::copy(m, m + 4, out);
+  return true;
+}
+
+void ApplyBorderWidth(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  double w[4];
+  double fs = s.fontSize;
+  auto one = [fs](std::u16string_view t, double* o) {
+    BorderSide b{};
+    b.width = -1;
+    ApplyBorderWords(t, b, fs);
+    *o = b.width;
+    return b.width >= 0;
+  };
+  if (FourSides<double>(v, one, w))
+    for (int i = 0; i < 4; ++i) s.border[i].width = w[i];
+}
+
+void ApplyBorderStyle(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  BorderStyle b[4];
+  auto one = [](std::u16string_view t, BorderStyle* o) { return ParseBorderStyle(t, o); };
+  if (FourSides<BorderStyle>(v, one, b))
+    for (int i = 0; i < 4; ++i) s.border[i].style = b[i];
+}
+
+void ApplyBorderColor(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  Color c[4];
+  auto one = [](std::u16string_view t, Color* o) { return ParseColor(t, o); };
+  if (FourSides<Color>(v, one, c))
+    for (int i = 0; i < 4; ++i) s.border[i].color = c[i];
+}
+
+template <int S>
+void ApplyBorderSideWidth(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  BorderSide b{};
+  ApplyBorderWords(v, b, s.fontSize);
+  s.border[S].width = b.width;
+}
+
+template <int S>
+void ApplyBorderSideColor(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
   Color c;
-  if (ParseColor(v, &c)) s.borderBottomColor = c;
+  if (ParseColor(v, &c)) s.border[S].color = c;
 }
 
-void ApplyBorderBottomStyle(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+template <int S>
+void ApplyBorderSideStyle(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
   BorderStyle bs;
-  if (ParseBorderStyle(v, &bs)) s.borderBottomStyle = bs;
+  if (ParseBorderStyle(v, &bs)) s.border[S].style = bs;
+}
+
+void ApplyPadding(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  double fs = s.fontSize, m[4];
+  auto one = [fs](std::u16string_view t, double* o) { return ParseLength(t, fs, o); };
+  if (FourSides<double>(v, one, m))
+    for (int i = 0; i < 4; ++i) s.padding[i] = std::max(0.0, m[i]);
+}
+
+template <int S>
+void ApplyPaddingSide(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  double len;
+  if (ParseLength(v, s.fontSize, &len)) s.padding[S] = std::max(0.0, len);
+}
+
+bool ParseListStyle(std::u16string_view w, ListStyle* out) {
+  static constexpr std::pair<std::u16string_view, ListStyle> kTypes[] = {
+      {u"none", ListStyle::None},
+      {u"disc", ListStyle::Disc},
+      {u"circle", ListStyle::Circle},
+      {u"square", ListStyle::Square},
+      {u"decimal", ListStyle::Decimal},
+      {u"lower-alpha", ListStyle::LowerAlpha},
+      {u"lower-latin", ListStyle::LowerAlpha},
+      {u"upper-alpha", ListStyle::UpperAlpha},
+      {u"upper-latin", ListStyle::UpperAlpha},
+      {u"lower-roman", ListStyle::LowerRoman},
+      {u"upper-roman", ListStyle::UpperRoman},
+  };
+  for (const auto& [name, type] : kTypes)
+    if (w == name) {
+      *out = type;
+      return true;
+    }
+  return false;
+}
+
+void ApplyListStyle(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  for (auto w : Words(v))
+    if (ParseListStyle(w, &s.listStyle)) return;
+}
+
+// A first family that names a fixed-pitch face, or the generic one, makes the text monospace.
+void ApplyFontFamily(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  std::u16string_view first = Trim(v.substr(0, v.find(u',')));
+  s.monospace = false;
+  for (std::u16string_view mono : {u"mono", u"courier", u"consolas", u"menlo", u"monaco"})
+    if (first.find(mono) != std::u16string_view::npos) s.monospace = true;
+}
+
+void ApplyWhiteSpace(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  if (v == u"normal")
+    s.preformatted = s.noWrap = false;
+  else if (v == u"pre")
+    s.preformatted = s.noWrap = true;
+  else if (v == u"pre-wrap")
+    s.preformatted = true, s.noWrap = false;
+  else if (v == u"nowrap")
+    s.preformatted = false, s.noWrap = true;
+}
+
+void ApplyLineHeight(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  if (v == u"normal") {
+    s.lineHeightScale = s.lineHeight = 0;
+    return;
+  }
+  std::string t = Utf16ToUtf8(v);
+  char* end = nullptr;
+  double n = std::strtod(t.c_str(), &end);
+  if (end == t.c_str() || !std::isfinite(n) || n < 0) return;
+  if (*end == '\0') {
+    s.lineHeightScale = std::min(n, 100.0);
+    s.lineHeight = 0;
+  } else if (double len;
+             *end == '%' ? (len = n * s.fontSize / 100, true) : ParseLength(v, s.fontSize, &len)) {
+    s.lineHeightScale = 0;
+    s.lineHeight = std::clamp(len, 0.0, 10000.0);
+  }
+}
+
+// A width in pixels or percent; "auto" clears it.
+void ParseWidth(std::u16string_view v, double fontSize, ComputedStyle& s) {
+  double len;
+  if (v == u"auto") {
+    s.width = s.widthPercent = 0;
+  } else if (!v.empty() && v.back() == u'%') {
+    double n = std::atof(Utf16ToUtf8(v.substr(0, v.size() - 1)).c_str());
+    if (n > 0) s.widthPercent = std::min(n, 100.0), s.width = 0;
+  } else if (ParseLength(v, fontSize, &len) && len > 0) {
+    s.width = len;
+    s.widthPercent = 0;
+  }
+}
+
+void ApplyWidth(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  ParseWidth(v, s.fontSize, s);
+}
+
+void ApplyBorderSpacing(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  double len;
+  auto w = Words(v);
+  if (!w.empty() && ParseLength(w[0], s.fontSize, &len)) s.borderSpacing = std::max(0.0, len);
+}
+
+void ApplyBorderCollapse(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  if (v == u"collapse") s.borderSpacing = 0;
 }
 
 // One to four lengths: top, right, bottom, left, the missing ones mirrored.
@@ -211,10 +398,39 @@ constexpr Property kProperties[] = {
     {u"text-decoration", ApplyTextDecoration},
     {u"letter-spacing", ApplyLetterSpacing},
     {u"vertical-align", ApplyVerticalAlign},
-    {u"border-bottom", ApplyBorderBottom},
-    {u"border-bottom-width", ApplyBorderBottomWidth},
-    {u"border-bottom-color", ApplyBorderBottomColor},
-    {u"border-bottom-style", ApplyBorderBottomStyle},
+    {u"border", ApplyBorder},
+    {u"border-top", ApplyBorderSide<kTop>},
+    {u"border-right", ApplyBorderSide<kRight>},
+    {u"border-bottom", ApplyBorderSide<kBottom>},
+    {u"border-left", ApplyBorderSide<kLeft>},
+    {u"border-width", ApplyBorderWidth},
+    {u"border-style", ApplyBorderStyle},
+    {u"border-color", ApplyBorderColor},
+    {u"border-top-width", ApplyBorderSideWidth<kTop>},
+    {u"border-right-width", ApplyBorderSideWidth<kRight>},
+    {u"border-bottom-width", ApplyBorderSideWidth<kBottom>},
+    {u"border-left-width", ApplyBorderSideWidth<kLeft>},
+    {u"border-top-color", ApplyBorderSideColor<kTop>},
+    {u"border-right-color", ApplyBorderSideColor<kRight>},
+    {u"border-bottom-color", ApplyBorderSideColor<kBottom>},
+    {u"border-left-color", ApplyBorderSideColor<kLeft>},
+    {u"border-top-style", ApplyBorderSideStyle<kTop>},
+    {u"border-right-style", ApplyBorderSideStyle<kRight>},
+    {u"border-bottom-style", ApplyBorderSideStyle<kBottom>},
+    {u"border-left-style", ApplyBorderSideStyle<kLeft>},
+    {u"border-spacing", ApplyBorderSpacing},
+    {u"border-collapse", ApplyBorderCollapse},
+    {u"padding", ApplyPadding},
+    {u"padding-top", ApplyPaddingSide<kTop>},
+    {u"padding-right", ApplyPaddingSide<kRight>},
+    {u"padding-bottom", ApplyPaddingSide<kBottom>},
+    {u"padding-left", ApplyPaddingSide<kLeft>},
+    {u"list-style", ApplyListStyle},
+    {u"list-style-type", ApplyListStyle},
+    {u"font-family", ApplyFontFamily},
+    {u"white-space", ApplyWhiteSpace},
+    {u"line-height", ApplyLineHeight},
+    {u"width", ApplyWidth},
     {u"margin", ApplyMargin},
     {u"margin-top", ApplyMarginSide<&ComputedStyle::marginTop>},
     {u"margin-bottom", ApplyMarginSide<&ComputedStyle::marginBottom>},
@@ -263,6 +479,93 @@ constexpr NamedColor kNamed[] = {
     {u"teal", {0, 128, 128, 255}},     {u"olive", {128, 128, 0, 255}},
 };
 
+int ListDepth(const Node* e) {
+  int depth = 0;
+  for (const Node* a = e->parent(); a; a = a->parent())
+    if (a->Is(u"ul") || a->Is(u"ol") || a->Is(u"menu") || a->Is(u"dir")) ++depth;
+  return depth;
+}
+
+const Node* TableOf(const Node* e) {
+  for (const Node* a = e->parent(); a; a = a->parent())
+    if (a->Is(u"table")) return a;
+  return nullptr;
+}
+
+// A table's "border" attribute: present without a number means 1.
+double TableBorder(const Node* table) {
+  const std::u16string* b = table ? table->GetAttr(u"border") : nullptr;
+  if (!b) return 0;
+  double len;
+  return b->empty() ? 1 : ParseLength(*b, 16, &len) ? std::clamp(len, 0.0, 100.0) : 1;
+}
+
+void SetBorders(ComputedStyle& s, double width, Color c) {
+  for (BorderSide& b : s.border) b = {width, c, BorderStyle::Solid};
+}
+
+void ApplyListDefaults(const Node* e, const std::u16string& t, ComputedStyle& s) {
+  if (t == u"ul" || t == u"menu" || t == u"dir") {
+    int depth = ListDepth(e);
+    s.listStyle = depth == 0 ? ListStyle::Disc : depth == 1 ? ListStyle::Circle : ListStyle::Square;
+  }
+  if (t == u"ol") s.listStyle = ListStyle::Decimal;
+  if (t == u"li") s.display = Display::ListItem;
+  if (t == u"ul" || t == u"ol" || t == u"menu" || t == u"dir") {
+    s.padding[kLeft] = 40;  // the markers stand in the list's padding
+    s.marginTop = s.marginBottom = ListDepth(e) ? 0 : 16;
+  }
+  const std::u16string* type = e->GetAttr(u"type");
+  if (!type || (t != u"ul" && t != u"ol" && t != u"li")) return;
+  static constexpr std::pair<std::u16string_view, ListStyle> kTypes[] = {
+      {u"1", ListStyle::Decimal},     {u"a", ListStyle::LowerAlpha}, {u"A", ListStyle::UpperAlpha},
+      {u"i", ListStyle::LowerRoman},  {u"I", ListStyle::UpperRoman}, {u"disc", ListStyle::Disc},
+      {u"circle", ListStyle::Circle}, {u"square", ListStyle::Square}};
+  for (const auto& [name, style] : kTypes)
+    if (*type == name) s.listStyle = style;
+}
+
+void ApplyTableDefaults(const Node* e, const std::u16string& t, ComputedStyle& s) {
+  static constexpr Color kGray{128, 128, 128, 255};
+  double len;
+  if (t == u"table") {
+    s.display = Display::Table;
+    s.borderSpacing = 2;
+    if (double b = TableBorder(e); b > 0) SetBorders(s, b, kGray);
+    if (const std::u16string* sp = e->GetAttr(u"cellspacing"); sp && ParseLength(*sp, 16, &len))
+      s.borderSpacing = std::clamp(len, 0.0, 100.0);
+  } else if (t == u"tr") {
+    s.display = Display::TableRow;
+  } else if (t == u"td" || t == u"th") {
+    s.display = Display::TableCell;
+    const Node* table = TableOf(e);
+    double pad = 1;
+    if (const std::u16string* cp = table ? table->GetAttr(u"cellpadding") : nullptr;
+        cp && ParseLength(*cp, 16, &len))
+      pad = std::clamp(len, 0.0, 100.0);
+    for (double& p : s.padding) p = pad;
+    if (TableBorder(table) > 0) SetBorders(s, 1, kGray);
+    const std::u16string* va = e->GetAttr(u"valign");
+    if (!va && e->parent() && e->parent()->Is(u"tr")) va = e->parent()->GetAttr(u"valign");
+    if (va && Lower(*va) == u"top") s.cellAlign = CellAlign::Top;
+    if (va && Lower(*va) == u"bottom") s.cellAlign = CellAlign::Bottom;
+  }
+  if (const std::u16string* w = e->GetAttr(u"width");
+      w && (t == u"table" || t == u"td" || t == u"th"))
+    ParseWidth(Lower(Trim(*w)), 16, s);
+}
+
+// Vertical margins of the user agent's sheet in em of the element's font, as (top, bottom).
+double UaVerticalMargin(const std::u16string& t) {
+  static constexpr std::pair<std::u16string_view, double> kEm[] = {
+      {u"h1", 0.67},    {u"h2", 0.83},     {u"h3", 1.0},  {u"h4", 1.33}, {u"h5", 1.67},
+      {u"h6", 2.33},    {u"p", 1.0},       {u"pre", 1.0}, {u"dl", 1.0},  {u"blockquote", 1.0},
+      {u"figure", 1.0}, {u"listing", 1.0}, {u"xmp", 1.0}};
+  for (const auto& [name, em] : kEm)
+    if (t == name) return em;
+  return 0;
+}
+
 // The user agent's look of the elements.
 void ApplyDefaults(const Node* e, ComputedStyle& s) {
   const std::u16string& t = e->tag();
@@ -271,7 +574,8 @@ void ApplyDefaults(const Node* e, ComputedStyle& s) {
   else if (HasTagFlag(e, kTagBlock))
     s.display = Display::Block;
   if (t == u"b" || t == u"strong" || t == u"th") s.bold = true;
-  if (t == u"i" || t == u"em" || t == u"cite" || t == u"var" || t == u"address") s.italic = true;
+  if (t == u"i" || t == u"em" || t == u"cite" || t == u"var" || t == u"address" || t == u"dfn")
+    s.italic = true;
   if (t == u"u" || t == u"ins") s.decoration |= kUnderline;
   if (t == u"s" || t == u"strike" || t == u"del") s.decoration |= kLineThrough;
   if (t == u"a" && e->GetAttr(u"href")) {
@@ -282,16 +586,28 @@ void ApplyDefaults(const Node* e, ComputedStyle& s) {
   if (t.size() == 2 && t[0] == u'h' && t[1] >= u'1' && t[1] <= u'6') {
     s.fontSize *= kHeading[t[1] - u'1'];
     s.bold = true;
-    s.marginTop = s.marginBottom = s.fontSize * 0.67;
   }
-  if (t == u"p" || t == u"ul" || t == u"ol" || t == u"pre" || t == u"blockquote" || t == u"dl")
-    s.marginTop = s.marginBottom = 16;
-  if (t == u"ul" || t == u"ol" || t == u"blockquote" || t == u"dd") s.marginLeft = 40;
+  if (t == u"pre" || t == u"code" || t == u"tt" || t == u"kbd" || t == u"samp" || t == u"listing" ||
+      t == u"xmp" || t == u"plaintext") {
+    // A fixed-pitch face looks larger at the same size: browsers take 13 px for 16.
+    if (!s.monospace) s.fontSize *= 13.0 / 16.0;
+    s.monospace = true;
+  }
+  s.marginTop = s.marginBottom = UaVerticalMargin(t) * s.fontSize;
+  if (t == u"blockquote" || t == u"dd" || t == u"figure") s.marginLeft = 40;
+  if (t == u"blockquote" || t == u"figure") s.marginRight = 40;
   if (t == u"body") s.marginTop = s.marginBottom = s.marginLeft = s.marginRight = 8;
+  if (t == u"hr") {
+    s.marginTop = s.marginBottom = 8;
+    SetBorders(s, 1, {128, 128, 128, 255});
+  }
   if (t == u"small" || t == u"sub" || t == u"sup") s.fontSize *= 0.83;
   if (t == u"sup") s.verticalShift = s.fontSize / 3;
   if (t == u"sub") s.verticalShift = -s.fontSize / 4;
-  if (HasTagFlag(e, kTagPreformatted)) s.preformatted = true;
+  if (HasTagFlag(e, kTagPreformatted)) s.preformatted = s.noWrap = true;
+  if (t == u"nobr") s.noWrap = true;
+  ApplyListDefaults(e, t, s);
+  ApplyTableDefaults(e, t, s);
   if (const std::u16string* c = e->GetAttr(u"color"); c && t == u"font") ParseColor(*c, &s.color);
   if (const std::u16string* b = e->GetAttr(u"bgcolor")) ParseColor(*b, &s.background);
 }
@@ -456,12 +772,24 @@ ComputedStyle StyleResolver::Compute(const Node* e, const ComputedStyle& parent)
   s.decoration = parent.decoration;
   s.letterSpacing = parent.letterSpacing;
   s.preformatted = parent.preformatted;
+  s.noWrap = parent.noWrap;
+  s.monospace = parent.monospace;
+  s.listStyle = parent.listStyle;
+  s.lineHeightScale = parent.lineHeightScale;
+  s.lineHeight = parent.lineHeight;
+  s.borderSpacing = parent.borderSpacing;
   ApplyDefaults(e, s);
+  const double uaSize = s.fontSize, uaTop = s.marginTop, uaBottom = s.marginBottom;
   for (const Rule& r : rules_)
     if (r.selector.Matches(e)) ApplyDeclarations(r.declarations, s, parent);
   if (const std::u16string* inline_ = e->GetAttr(u"style")) ApplyDeclarations(*inline_, s, parent);
-  if (s.borderBottomStyle != BorderStyle::None && s.borderBottomColor.none())
-    s.borderBottomColor = s.color;
+  // The user agent's margins are in em: they follow a font size the page set.
+  if (s.fontSize != uaSize && uaSize > 0) {
+    if (s.marginTop == uaTop) s.marginTop = uaTop * s.fontSize / uaSize;
+    if (s.marginBottom == uaBottom) s.marginBottom = uaBottom * s.fontSize / uaSize;
+  }
+  for (BorderSide& b : s.border)
+    if (b.style != BorderStyle::None && b.color.none()) b.color = s.color;
   return s;
 }
 
