@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -356,6 +357,14 @@ TEST(Css, BoxAndTextProperties) {
       {"list-style: square inside",
        [](const ComputedStyle& s) { return s.listStyle == ListStyle::Square; }},
       {"width: 50%", [](const ComputedStyle& s) { return s.widthPercent == 50; }},
+      {"font: italic bold 80%/150% Courier, monospace",
+       [](const ComputedStyle& s) {
+         return s.italic && s.bold && std::abs(s.fontSize - 12.8) < 1e-9 &&
+                std::abs(s.lineHeightPx() - 19.2) < 1e-9 && s.monospace;
+       }},
+      {"line-height: 3; font: 20px sans-serif",
+       [](const ComputedStyle& s) { return s.fontSize == 20 && s.lineHeightPx() == 0; }},
+      {"font: inherit-me", [](const ComputedStyle& s) { return s.fontSize == 16; }},
       {"width: 12em", [](const ComputedStyle& s) { return s.width == 192; }},
       {"display: table-cell; vertical-align: top",
        [](const ComputedStyle& s) {
