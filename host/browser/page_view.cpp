@@ -30,13 +30,17 @@ class GdiPainter final : public page::Painter {
   void DrawText(double x, double baseline, std::u16string_view text, const page::FontSpec& font,
                 page::Color c) override {
     HFONT f = CreateFont(-Round(font.size), 0, 0, 0, font.bold ? 700 : 400, font.italic, 0, 0, 0, 0,
-                         0, 0, 0, "Sans");
+                         0, 0, 0, font.monospace ? "Monospace" : "Sans");
     HGDIOBJ old = SelectObject(dc_, ToGdiObj(f));
     SetTextAlign(dc_, TA_BASELINE);
     SetTextColor(dc_, RGB(c.r, c.g, c.b));
     TextOutW(dc_, Round(x), Round(baseline), text);
     SelectObject(dc_, old);
     DeleteObject(ToGdiObj(f));
+  }
+  void DrawMarker(double x, double baseline, std::u16string_view text, const page::FontSpec& font,
+                  page::Color c) override {
+    DrawText(x, baseline, text, font, c);
   }
   void DrawLine(double x1, double y1, double x2, double y2, double width, page::Color c,
                 page::BorderStyle) override {
@@ -75,6 +79,8 @@ class RecordingPainter final : public page::Painter {
     pieces.push_back({x, baseline, std::u16string(text), font});
   }
   void DrawLine(double, double, double, double, double, page::Color, page::BorderStyle) override {}
+  void DrawMarker(double, double, std::u16string_view, const page::FontSpec&,
+                  page::Color) override {}
   std::vector<Piece> pieces;
 };
 

@@ -50,7 +50,8 @@ void CairoPainter::FillRect(double x, double y, double w, double h, Color c) {
 void CairoPainter::DrawText(double x, double baseline, std::u16string_view text,
                             const FontSpec& font, Color c) {
   if (c.none() || text.empty()) return;
-  PangoFontDescription* desc = pango_font_description_from_string("Sans");
+  PangoFontDescription* desc =
+      pango_font_description_from_string(font.monospace ? "Monospace" : "Sans");
   pango_font_description_set_absolute_size(
       desc, static_cast<int>(font.size * 10 + 0.5) / 10.0 * PANGO_SCALE);
   pango_font_description_set_weight(desc, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);

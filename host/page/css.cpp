@@ -8,243 +8,22 @@
 #include <utility>
 
 #include "host/page/charset.h"
+#include "host/page/css_properties.h"
+#include "host/page/css_text.h"
 #include "host/page/html_tags.h"
 
 namespace host::page {
 namespace {
 
-std::u16string Lower(std::u16string_view s) {
-  std::u16string r(s);
-  for (char16_t& c : r)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-  return r;
-}
-
-std::u16string_view Trim(std::u16string_view s) {
-  while (!s.empty() &&
-         (s.front() == u' ' || s.front() == u'\t' || s.front() == u'\n' || s.front() == u'\r'))
-    s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == u' ' || s.back() == u'\t' || s.back() == u'\n' || s.back() == u'\r'))
-    s.remove_suffix(1);
-  return s;
-}
-
-std::vector<std::u16string_view> Words(std::u16string_view s) {
-  std::vector<std::u16string_view> w;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && s[i] == u' ') ++i;
-    std::size_t b = i;
-    while (i < s.size() && s[i] != u' ') ++i;
-    if (i > b) w.push_back(s.substr(b, i - b));
-  }
-  return w;
-}
+using css_text::Lower;
+using css_text::Trim;
+using css_text::Words;
 
 int Hex(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
   if (c >= u'A' && c <= u'F') return c - u'A' + 10;
   return -1;
-}
-
-bool ParseBorderStyle(std::u16string_view v, BorderStyle* out) {
-  std::u16string l = Lower(v);
-  if (l == u"solid")
-    *out = BorderStyle::Solid;
-  else if (l == u"dotted")
-    *out = BorderStyle::Dotted;
-  else if (l == u"dashed")
-    *out = BorderStyle::Dashed;
-  else if (l == u"double")
-    *out = BorderStyle::Double;
-  else if (l == u"none" || l == u"hidden")
-    *out = BorderStyle::None;
-  else
-    return false;
-  return true;
-}
-
-// One property: its name and how a lower-cased value lands in the style.
-// Unknown or malformed values leave the style as it was.
-struct Property {
-  std::u16string_view name;
-  void (*apply)(std::u16string_view v, ComputedStyle& s, const ComputedStyle& parent);
-};
-
-void ApplyDisplay(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
-  if (v == u"none")
-    s.display = Display::None;
-  else if (v == u"inline")
-    s.display = Display::Inline;
-  else if (v == u"block" || v == u"list-item" || v == u"table" || v == u"table-row" ||
-           v == u"table-cell")
-    s.display = Display::Block;
-}
-
-void ApplyFontSize(std::u16string_view v, ComputedStyle& s, const ComputedStyle& parent) {
-  static constexpr std::pair<std::u16string_view, double> kNamed[] = {
-      {u"x-small", 10}, {u"small", 13}, {u"medium", 16}, {u"large", 18}, {u"x-large", 24}};
-  for (const auto& [name, size] : kNamed)
-    if (v == name) {
-      s.fontSize = size;
-      return;
-    }
-  double len;
-  if (!v.empty() && v.back() == u'%')
-    s.fontSize = parent.fontSize * std::atof(Utf16ToUtf8(v).c_str()) / 100;
-  else if (ParseLength(v, parent.fontSize, &len) && len > 0)
-    s.fontSize = std::min(len, 500.0);
-}
-
-void ApplyFontWeight(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
-  s.bold = v == u"bold" || v == u"bolder" || (std::atoi(Utf16ToUtf8(v).c_str()) >= 600);
-}
-
-void ApplyFontStyle(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
-  s.italic = v == u"italic" || v == u"oblique";
-}
-
-void ApplyColor(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
-  Color c;
-  if (ParseColor(v, &c)) s.color = c;
-}
-
-void ApplyBackground(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
-  Color c;
-  for (auto w : Words(v))
-    if (ParseColor(w, &c) || w == u"transparent") {
-      s.background = w == u"transparent" ? Color{} : c;
-      break;
-    }
-}
-
-void ApplyTextDecoration(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
-  std::uint8_t d = 0;
-  for (auto w : Words(v)) {
-    if (w == u"underline")
-      d |= kUnderline;
-    else if (w == u"overline")
-      d |= kOverline;
-    else if (w == u"line-through")
-      d |= kLineThrough;
-  }
-  s.decoration = v == u"none" ? 0 : static_cast<std::uint8_t>(s.decoration | d);
-}
-
-void ApplyLetterSpacing(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
-  double len;
-  if (v == u"normal")
-    s.letterSpacing = 0;
-  else if (ParseLength(v, s.fontSize, &len))
-    s.letterSpacing = len;
-}
-
-void ApplyVerticalAlign(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
-  double len;
-  if (v == u"super")
-    s.verticalShift = s.fontSize / 3;
-  else if (v == u"sub")
-    s.verticalShift = -s.fontSize / 4;
-  else if (v == u"baseline")
-    s.verticalShift = 0;
-  else if (ParseLength(v, s.fontSize, &len))
-    s.verticalShift = len;
-}
-
-void ApplyBorderBottom(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
-  for (auto w : Words(v)) {
-    BorderStyle bs;
-    Color c;
-    double len;
-    if (ParseBorderStyle(w, &bs))
-      s.borderBottomStyle = bs;
-    else if (ParseColor(w, &c))
-      s.borderBottomColor = c;
-    else if (ParseLength(w, s.fontSize, &len))
-      s.borderBottomWidth = std::max(0.0, len);
-  }
-}
-
-void ApplyBorderBottomWidth(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
-  double len;
-  if (ParseLength(v, s.fontSize, &len)) s.borderBottomWidth = std::max(0.0, len);
-}
-
-void ApplyBorderBottomColor(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
-  Color c;
-  if (ParseColor(v, &c)) s.borderBottomColor = c;
-}
-
-void ApplyBorderBottomStyle(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
-  BorderStyle bs;
-  if (ParseBorderStyle(v, &bs)) s.borderBottomStyle = bs;
-}
-
-// One to four lengths: top, right, bottom, left, the missing ones mirrored.
-void ApplyMargin(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
-  auto w = Words(v);
-  double m[4] = {0, 0, 0, 0};
-  for (std::size_t i = 0; i < w.size() && i < 4; ++i) ParseLength(w[i], s.fontSize, &m[i]);
-  if (w.size() == 1) m[1] = m[2] = m[3] = m[0];
-  if (w.size() == 2) m[2] = m[0], m[3] = m[1];
-  if (w.size() == 3) m[3] = m[1];
-  if (!w.empty())
-    s.marginTop = m[0], s.marginRight = m[1], s.marginBottom = m[2], s.marginLeft = m[3];
-}
-
-template <double ComputedStyle::*Side>
-void ApplyMarginSide(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
-  double len;
-  if (ParseLength(v, s.fontSize, &len)) s.*Side = len;
-}
-
-constexpr Property kProperties[] = {
-    {u"display", ApplyDisplay},
-    {u"font-size", ApplyFontSize},
-    {u"font-weight", ApplyFontWeight},
-    {u"font-style", ApplyFontStyle},
-    {u"color", ApplyColor},
-    {u"background-color", ApplyBackground},
-    {u"background", ApplyBackground},
-    {u"text-decoration", ApplyTextDecoration},
-    {u"letter-spacing", ApplyLetterSpacing},
-    {u"vertical-align", ApplyVerticalAlign},
-    {u"border-bottom", ApplyBorderBottom},
-    {u"border-bottom-width", ApplyBorderBottomWidth},
-    {u"border-bottom-color", ApplyBorderBottomColor},
-    {u"border-bottom-style", ApplyBorderBottomStyle},
-    {u"margin", ApplyMargin},
-    {u"margin-top", ApplyMarginSide<&ComputedStyle::marginTop>},
-    {u"margin-bottom", ApplyMarginSide<&ComputedStyle::marginBottom>},
-    {u"margin-left", ApplyMarginSide<&ComputedStyle::marginLeft>},
-    {u"margin-right", ApplyMarginSide<&ComputedStyle::marginRight>},
-};
-
-void ApplyDeclaration(std::u16string_view name, std::u16string_view value, ComputedStyle& s,
-                      const ComputedStyle& parent) {
-  std::u16string v = Lower(Trim(value));
-  if (v.size() > 10 && v.compare(v.size() - 10, 10, u"!important") == 0)
-    v = Lower(Trim(std::u16string_view(v).substr(0, v.size() - 10)));
-  for (const Property& p : kProperties)
-    if (p.name == name) {
-      p.apply(v, s, parent);
-      return;
-    }
-}
-
-void ApplyDeclarations(std::u16string_view text, ComputedStyle& s, const ComputedStyle& parent) {
-  std::size_t i = 0;
-  while (i <= text.size()) {
-    std::size_t e = text.find(u';', i);
-    if (e == std::u16string_view::npos) e = text.size();
-    std::u16string_view decl = text.substr(i, e - i);
-    std::size_t colon = decl.find(u':');
-    if (colon != std::u16string_view::npos)
-      ApplyDeclaration(Lower(Trim(decl.substr(0, colon))), decl.substr(colon + 1), s, parent);
-    i = e + 1;
-  }
 }
 
 struct NamedColor {
@@ -263,6 +42,93 @@ constexpr NamedColor kNamed[] = {
     {u"teal", {0, 128, 128, 255}},     {u"olive", {128, 128, 0, 255}},
 };
 
+int ListDepth(const Node* e) {
+  int depth = 0;
+  for (const Node* a = e->parent(); a; a = a->parent())
+    if (a->Is(u"ul") || a->Is(u"ol") || a->Is(u"menu") || a->Is(u"dir")) ++depth;
+  return depth;
+}
+
+const Node* TableOf(const Node* e) {
+  for (const Node* a = e->parent(); a; a = a->parent())
+    if (a->Is(u"table")) return a;
+  return nullptr;
+}
+
+// A table's "border" attribute: present without a number means 1.
+double TableBorder(const Node* table) {
+  const std::u16string* b = table ? table->GetAttr(u"border") : nullptr;
+  if (!b) return 0;
+  double len;
+  return b->empty() ? 1 : ParseLength(*b, 16, &len) ? std::clamp(len, 0.0, 100.0) : 1;
+}
+
+void SetBorders(ComputedStyle& s, double width, Color c) {
+  for (BorderSide& b : s.border) b = {width, c, BorderStyle::Solid};
+}
+
+void ApplyListDefaults(const Node* e, const std::u16string& t, ComputedStyle& s) {
+  if (t == u"ul" || t == u"menu" || t == u"dir") {
+    int depth = ListDepth(e);
+    s.listStyle = depth == 0 ? ListStyle::Disc : depth == 1 ? ListStyle::Circle : ListStyle::Square;
+  }
+  if (t == u"ol") s.listStyle = ListStyle::Decimal;
+  if (t == u"li") s.display = Display::ListItem;
+  if (t == u"ul" || t == u"ol" || t == u"menu" || t == u"dir") {
+    s.padding[kLeft] = 40;  // the markers stand in the list's padding
+    s.marginTop = s.marginBottom = ListDepth(e) ? 0 : 16;
+  }
+  const std::u16string* type = e->GetAttr(u"type");
+  if (!type || (t != u"ul" && t != u"ol" && t != u"li")) return;
+  static constexpr std::pair<std::u16string_view, ListStyle> kTypes[] = {
+      {u"1", ListStyle::Decimal},     {u"a", ListStyle::LowerAlpha}, {u"A", ListStyle::UpperAlpha},
+      {u"i", ListStyle::LowerRoman},  {u"I", ListStyle::UpperRoman}, {u"disc", ListStyle::Disc},
+      {u"circle", ListStyle::Circle}, {u"square", ListStyle::Square}};
+  for (const auto& [name, style] : kTypes)
+    if (*type == name) s.listStyle = style;
+}
+
+void ApplyTableDefaults(const Node* e, const std::u16string& t, ComputedStyle& s) {
+  static constexpr Color kGray{128, 128, 128, 255};
+  double len;
+  if (t == u"table") {
+    s.display = Display::Table;
+    s.borderSpacing = 2;
+    if (double b = TableBorder(e); b > 0) SetBorders(s, b, kGray);
+    if (const std::u16string* sp = e->GetAttr(u"cellspacing"); sp && ParseLength(*sp, 16, &len))
+      s.borderSpacing = std::clamp(len, 0.0, 100.0);
+  } else if (t == u"tr") {
+    s.display = Display::TableRow;
+  } else if (t == u"td" || t == u"th") {
+    s.display = Display::TableCell;
+    const Node* table = TableOf(e);
+    double pad = 1;
+    if (const std::u16string* cp = table ? table->GetAttr(u"cellpadding") : nullptr;
+        cp && ParseLength(*cp, 16, &len))
+      pad = std::clamp(len, 0.0, 100.0);
+    for (double& p : s.padding) p = pad;
+    if (TableBorder(table) > 0) SetBorders(s, 1, kGray);
+    const std::u16string* va = e->GetAttr(u"valign");
+    if (!va && e->parent() && e->parent()->Is(u"tr")) va = e->parent()->GetAttr(u"valign");
+    if (va && Lower(*va) == u"top") s.cellAlign = CellAlign::Top;
+    if (va && Lower(*va) == u"bottom") s.cellAlign = CellAlign::Bottom;
+  }
+  if (const std::u16string* w = e->GetAttr(u"width");
+      w && (t == u"table" || t == u"td" || t == u"th"))
+    ParseWidth(Lower(Trim(*w)), 16, s);
+}
+
+// Vertical margins of the user agent's sheet in em of the element's font, as (top, bottom).
+double UaVerticalMargin(const std::u16string& t) {
+  static constexpr std::pair<std::u16string_view, double> kEm[] = {
+      {u"h1", 0.67},    {u"h2", 0.83},     {u"h3", 1.0},  {u"h4", 1.33}, {u"h5", 1.67},
+      {u"h6", 2.33},    {u"p", 1.0},       {u"pre", 1.0}, {u"dl", 1.0},  {u"blockquote", 1.0},
+      {u"figure", 1.0}, {u"listing", 1.0}, {u"xmp", 1.0}};
+  for (const auto& [name, em] : kEm)
+    if (t == name) return em;
+  return 0;
+}
+
 // The user agent's look of the elements.
 void ApplyDefaults(const Node* e, ComputedStyle& s) {
   const std::u16string& t = e->tag();
@@ -271,7 +137,8 @@ void ApplyDefaults(const Node* e, ComputedStyle& s) {
   else if (HasTagFlag(e, kTagBlock))
     s.display = Display::Block;
   if (t == u"b" || t == u"strong" || t == u"th") s.bold = true;
-  if (t == u"i" || t == u"em" || t == u"cite" || t == u"var" || t == u"address") s.italic = true;
+  if (t == u"i" || t == u"em" || t == u"cite" || t == u"var" || t == u"address" || t == u"dfn")
+    s.italic = true;
   if (t == u"u" || t == u"ins") s.decoration |= kUnderline;
   if (t == u"s" || t == u"strike" || t == u"del") s.decoration |= kLineThrough;
   if (t == u"a" && e->GetAttr(u"href")) {
@@ -282,16 +149,28 @@ void ApplyDefaults(const Node* e, ComputedStyle& s) {
   if (t.size() == 2 && t[0] == u'h' && t[1] >= u'1' && t[1] <= u'6') {
     s.fontSize *= kHeading[t[1] - u'1'];
     s.bold = true;
-    s.marginTop = s.marginBottom = s.fontSize * 0.67;
   }
-  if (t == u"p" || t == u"ul" || t == u"ol" || t == u"pre" || t == u"blockquote" || t == u"dl")
-    s.marginTop = s.marginBottom = 16;
-  if (t == u"ul" || t == u"ol" || t == u"blockquote" || t == u"dd") s.marginLeft = 40;
+  if (t == u"pre" || t == u"code" || t == u"tt" || t == u"kbd" || t == u"samp" || t == u"listing" ||
+      t == u"xmp" || t == u"plaintext") {
+    // A fixed-pitch face looks larger at the same size: browsers take 13 px for 16.
+    if (!s.monospace) s.fontSize *= 13.0 / 16.0;
+    s.monospace = true;
+  }
+  s.marginTop = s.marginBottom = UaVerticalMargin(t) * s.fontSize;
+  if (t == u"blockquote" || t == u"dd" || t == u"figure") s.marginLeft = 40;
+  if (t == u"blockquote" || t == u"figure") s.marginRight = 40;
   if (t == u"body") s.marginTop = s.marginBottom = s.marginLeft = s.marginRight = 8;
+  if (t == u"hr") {
+    s.marginTop = s.marginBottom = 8;
+    SetBorders(s, 1, {128, 128, 128, 255});
+  }
   if (t == u"small" || t == u"sub" || t == u"sup") s.fontSize *= 0.83;
   if (t == u"sup") s.verticalShift = s.fontSize / 3;
   if (t == u"sub") s.verticalShift = -s.fontSize / 4;
-  if (HasTagFlag(e, kTagPreformatted)) s.preformatted = true;
+  if (HasTagFlag(e, kTagPreformatted)) s.preformatted = s.noWrap = true;
+  if (t == u"nobr") s.noWrap = true;
+  ApplyListDefaults(e, t, s);
+  ApplyTableDefaults(e, t, s);
   if (const std::u16string* c = e->GetAttr(u"color"); c && t == u"font") ParseColor(*c, &s.color);
   if (const std::u16string* b = e->GetAttr(u"bgcolor")) ParseColor(*b, &s.background);
 }
@@ -456,12 +335,24 @@ ComputedStyle StyleResolver::Compute(const Node* e, const ComputedStyle& parent)
   s.decoration = parent.decoration;
   s.letterSpacing = parent.letterSpacing;
   s.preformatted = parent.preformatted;
+  s.noWrap = parent.noWrap;
+  s.monospace = parent.monospace;
+  s.listStyle = parent.listStyle;
+  s.lineHeightScale = parent.lineHeightScale;
+  s.lineHeight = parent.lineHeight;
+  s.borderSpacing = parent.borderSpacing;
   ApplyDefaults(e, s);
+  const double uaSize = s.fontSize, uaTop = s.marginTop, uaBottom = s.marginBottom;
   for (const Rule& r : rules_)
     if (r.selector.Matches(e)) ApplyDeclarations(r.declarations, s, parent);
   if (const std::u16string* inline_ = e->GetAttr(u"style")) ApplyDeclarations(*inline_, s, parent);
-  if (s.borderBottomStyle != BorderStyle::None && s.borderBottomColor.none())
-    s.borderBottomColor = s.color;
+  // The user agent's margins are in em: they follow a font size the page set.
+  if (s.fontSize != uaSize && uaSize > 0) {
+    if (s.marginTop == uaTop) s.marginTop = uaTop * s.fontSize / uaSize;
+    if (s.marginBottom == uaBottom) s.marginBottom = uaBottom * s.fontSize / uaSize;
+  }
+  for (BorderSide& b : s.border)
+    if (b.style != BorderStyle::None && b.color.none()) b.color = s.color;
   return s;
 }
 

@@ -17,9 +17,31 @@ struct Color {
   friend bool operator==(const Color&, const Color&) = default;
 };
 
-enum class Display : std::uint8_t { Inline, Block, None };
+enum class Display : std::uint8_t { Inline, Block, ListItem, Table, TableRow, TableCell, None };
+enum class ListStyle : std::uint8_t {
+  None,
+  Disc,
+  Circle,
+  Square,
+  Decimal,
+  LowerAlpha,
+  UpperAlpha,
+  LowerRoman,
+  UpperRoman
+};
+enum class CellAlign : std::uint8_t { Middle, Top, Bottom };
+enum Side : std::uint8_t { kTop = 0, kRight = 1, kBottom = 2, kLeft = 3 };
 enum class BorderStyle : std::uint8_t { None, Solid, Dotted, Dashed, Double };
 enum Decoration : std::uint8_t { kUnderline = 1, kOverline = 2, kLineThrough = 4 };
+
+struct BorderSide {
+  double width = 0;
+  Color color;
+  BorderStyle style = BorderStyle::None;
+  // The width that takes room: none without a style.
+  double used() const { return style == BorderStyle::None ? 0 : width; }
+  friend bool operator==(const BorderSide&, const BorderSide&) = default;
+};
 
 struct ComputedStyle {
   Display display = Display::Inline;
@@ -31,11 +53,27 @@ struct ComputedStyle {
   std::uint8_t decoration = 0;
   double letterSpacing = 0;  // px
   double verticalShift = 0;  // px upwards
-  double borderBottomWidth = 0;
-  Color borderBottomColor;
-  BorderStyle borderBottomStyle = BorderStyle::None;
+  BorderSide border[4];      // by Side
+  double padding[4] = {0, 0, 0, 0};
   double marginTop = 0, marginBottom = 0, marginLeft = 0, marginRight = 0;
-  bool preformatted = false;
+  bool preformatted = false;  // blanks and line breaks kept
+  bool noWrap = false;
+  bool monospace = false;
+  ListStyle listStyle = ListStyle::Disc;
+  // Line height: a multiple of the font size, else pixels, else (both 0) the font's own.
+  double lineHeightScale = 0;
+  double lineHeight = 0;
+  // Width given in pixels or percent of the container (0: automatic).
+  double width = 0, widthPercent = 0;
+  // Tables: spacing between cells, and where a cell's content sits in a taller row.
+  double borderSpacing = 2;
+  CellAlign cellAlign = CellAlign::Middle;
+  double lineHeightPx() const {
+    return lineHeightScale > 0 ? lineHeightScale * fontSize : lineHeight;
+  }
+  double horizontalExtras() const {
+    return border[kLeft].used() + border[kRight].used() + padding[kLeft] + padding[kRight];
+  }
   friend bool operator==(const ComputedStyle&, const ComputedStyle&) = default;
 };
 

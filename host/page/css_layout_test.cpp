@@ -74,9 +74,9 @@ TEST(Css, Cascade) {
   EXPECT_EQ(style(u"h").display, Display::None);
   EXPECT_EQ(style(u"m").background, (Color{255, 255, 102, 255}));
   EXPECT_TRUE(style(u"m").decoration & kUnderline);
-  EXPECT_EQ(style(u"n").borderBottomStyle, BorderStyle::Dashed);
-  EXPECT_EQ(style(u"n").borderBottomWidth, 1);
-  EXPECT_EQ(style(u"n").borderBottomColor, (Color{51, 204, 51, 255}));
+  EXPECT_EQ(style(u"n").border[kBottom].style, BorderStyle::Dashed);
+  EXPECT_EQ(style(u"n").border[kBottom].width, 1);
+  EXPECT_EQ(style(u"n").border[kBottom].color, (Color{51, 204, 51, 255}));
   EXPECT_TRUE(style(u"i").bold);
   EXPECT_TRUE(style(u"i").italic);
   EXPECT_EQ(style(u"p3").display, Display::Block);

@@ -11,6 +11,7 @@ struct FontSpec {
   bool bold = false;
   bool italic = false;
   double letterSpacing = 0;
+  bool monospace = false;
   friend bool operator==(const FontSpec&, const FontSpec&) = default;
 };
 

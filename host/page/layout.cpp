@@ -1,27 +1,19 @@
-// Block and inline flow: blocks stack, words fill line boxes, inline boxes are unions of their
-// pieces.
+// Block and inline flow: blocks stack with their margins collapsed, words fill line boxes,
+// inline boxes are unions of their pieces.
 #include "host/page/layout.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <span>
-#include <unordered_map>
 
 #include "host/page/html_tags.h"
-#include "host/page/text_model.h"
+#include "host/page/layout_flow.h"
+#include "host/page/layout_text.h"
 
 namespace host::page {
 namespace {
 std::atomic<std::uint64_t> gLayoutStamps{0};
-bool IsSpace(char16_t c) {
-  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
-}
-// Where the word (preformatted: the line) that starts at i ends.
-std::size_t WordEnd(std::u16string_view d, std::size_t i, bool pre) {
-  while (i < d.size() && !(pre ? d[i] == u'\n' : IsSpace(d[i]))) ++i;
-  return i;
-}
 // Equal styles hash alike; the fields that tell elements apart most often suffice.
 std::size_t HashOf(const ComputedStyle& s) {
   auto mix = [](std::size_t h, std::size_t v) {
@@ -31,79 +23,36 @@ std::size_t HashOf(const ComputedStyle& s) {
     return std::size_t(c.r) | c.g << 8 | c.b << 16 | std::size_t(c.a) << 24;
   };
   std::size_t h = std::hash<double>()(s.fontSize);
-  h = mix(h, std::size_t(s.display) | s.bold << 2 | s.italic << 3 | s.decoration << 4 |
-                 std::size_t(s.borderBottomStyle) << 8 | s.preformatted << 12);
+  h = mix(h, std::size_t(s.display) | s.bold << 4 | s.italic << 5 | s.decoration << 6 |
+                 std::size_t(s.border[kBottom].style) << 10 | s.preformatted << 14 |
+                 s.monospace << 15 | std::size_t(s.listStyle) << 16);
   h = mix(h, color(s.color));
   h = mix(h, color(s.background));
-  h = mix(h, std::hash<double>()(s.marginTop + 3 * s.marginLeft + 7 * s.verticalShift));
+  h = mix(h, std::hash<double>()(s.marginTop + 3 * s.marginLeft + 7 * s.verticalShift +
+                                 11 * s.padding[kLeft] + 13 * s.lineHeightPx()));
   return h;
+}
+bool HasTopEdge(const ComputedStyle& s) { return s.border[kTop].used() > 0 || s.padding[kTop] > 0; }
+bool HasBottomEdge(const ComputedStyle& s) {
+  return s.border[kBottom].used() > 0 || s.padding[kBottom] > 0;
 }
 }  // namespace
 
 FontSpec Layout::FontOf(const ComputedStyle& s) {
-  return {s.fontSize, s.bold, s.italic, s.letterSpacing};
+  return {s.fontSize, s.bold, s.italic, s.letterSpacing, s.monospace};
 }
-
-// One pass over the body in document order: the open elements, the line being filled and the
-// height laid out so far. Writes its result into the Layout it serves.
-class Layout::Flow {
- public:
-  Flow(Layout& out, Document& doc) : out_(out), resolver_(doc.sheets()), body_(doc.body()) {}
-  void Run() {
-    OpenBody();
-    Walk();
-    CloseBody();
-    UniteBoxes();
-  }
-
- private:
-  struct Frame {
-    Node* element;
-    std::uint32_t style;
-    bool block;
-    double x, width, top;  // for blocks: content box left, width, top
-  };
-
-  void OpenBody();
-  void Walk();
-  bool Enter(Node* n);
-  std::uint32_t ShareStyle(const ComputedStyle& s);
-  std::uint32_t Keep(const ComputedStyle& s);
-  void OpenBlock(Node* n, std::uint32_t si, const ComputedStyle& s);
-  Node* Climb(Node* n);
-  void Leave(const Frame& f);
-  void FlowText(Node* n);
-  void Place(Node* t, std::uint32_t from, std::uint32_t to, std::u16string_view text,
-             std::uint32_t style);
-  void Append(Node* t, std::uint32_t from, std::uint32_t to, double w, double lead,
-              std::uint32_t style);
-  bool LineEmpty() const { return out_.runs_.size() == lineFirst_; }
-  void FlushLine(bool forced, std::uint32_t style);
-  void SetLine();
-  void CloseBody();
-  void UniteBoxes();
-  void Unite(const Node* e, Rect r);
-  const Frame& BlockOf() const;
-
-  Layout& out_;
-  StyleResolver resolver_;
-  Node* body_;
-  ComputedStyle bodyStyle_;
-  std::vector<Frame> stack_;
-  std::vector<Node*> order_;  // elements in document order, for box unions
-  // Styles already kept, by their hash: most elements share one with others.
-  std::unordered_multimap<std::size_t, std::uint32_t> styleIndex_;
-  double y_ = 0;
-  std::size_t lineFirst_ = 0;  // the first run of the line being filled
-  double lineX_ = 0;
-  double lastX_ = 0, lastWidth_ = 0;  // the line's last word
-  bool pendingSpace_ = false;
-  std::uint32_t spaceStyle_ = 0;  // the style of the element the pending space stands in
-};
 
 Layout::Layout(Document& doc, int viewportWidth, FontMetrics& fonts)
     : doc_(doc), fonts_(fonts), width_(std::max(1, viewportWidth)), stamp_(++gLayoutStamps) {
   Flow(*this, doc).Run();
+}
+
+void Layout::Flow::Run() {
+  OpenBody();
+  Walk();
+  CloseBody();
+  IndexLines();
+  UniteBoxes();
 }
 
 void Layout::Flow::OpenBody() {
@@ -111,12 +60,18 @@ void Layout::Flow::OpenBody() {
   Keep(rootStyle);
   bodyStyle_ = resolver_.Compute(body_, rootStyle);
   Keep(bodyStyle_);
-  stack_.push_back({body_, 1, true, bodyStyle_.marginLeft,
-                    std::max(1.0, out_.width_ - bodyStyle_.marginLeft - bodyStyle_.marginRight),
-                    0});
-  y_ = bodyStyle_.marginTop;
-  stack_.back().top = y_;
-  lineX_ = stack_.back().x;
+  const ComputedStyle& s = bodyStyle_;
+  double bw = std::max(1.0, out_.width_ - s.marginLeft - s.marginRight);
+  stack_.push_back({body_, 1, Kind::Block, 0, 0, s.marginLeft, bw, 0, false, 0});
+  Frame& f = stack_.back();
+  f.x = f.bx + s.border[kLeft].used() + s.padding[kLeft];
+  f.width = std::max(1.0, bw - s.horizontalExtras());
+  AddMargin(s.marginTop);
+  if (HasTopEdge(s)) {
+    FlushMargin();
+    y_ += s.border[kTop].used() + s.padding[kTop];
+  }
+  lineX_ = f.x;
   order_.push_back(body_);
 }
 
@@ -142,15 +97,35 @@ bool Layout::Flow::Enter(Node* n) {
     FlushLine(LineEmpty(), si);
     return false;
   }
-  if (s.display == Display::Block)
-    OpenBlock(n, si, s);
-  else
-    stack_.push_back({n, si, false, 0, 0, 0});
+  OpenList(n);
+  switch (s.display) {
+    case Display::Inline:
+      stack_.push_back({n, si, Kind::Inline, 0, 0, 0, 0, 0, true, 0});
+      break;
+    case Display::Table:
+      OpenTable(n, si, s);
+      break;
+    case Display::TableRow:
+      OpenRow(n, si, s);
+      break;
+    case Display::TableCell:
+      OpenCell(n, si, s);
+      break;
+    default:
+      OpenBlock(n, si, s, Kind::Block);
+      if (s.display == Display::ListItem) StartItem(n, s, si);
+  }
   if (n->first()) return true;
+  Pop();
+  return false;
+}
+
+// A block's last line is set while the block is still open, so that it starts the block.
+void Layout::Flow::Pop() {
+  if (stack_.back().kind != Kind::Inline) FlushLine(false, stack_.back().style);
   Frame f = stack_.back();
   stack_.pop_back();
   Leave(f);
-  return false;
 }
 
 // Most elements look like their parent: share its entry. An entry stands for the element that
@@ -176,35 +151,96 @@ std::uint32_t Layout::Flow::Keep(const ComputedStyle& s) {
   return static_cast<std::uint32_t>(out_.styleRefs_.size() - 1);
 }
 
-void Layout::Flow::OpenBlock(Node* n, std::uint32_t si, const ComputedStyle& s) {
+// A block takes its container's width less its margins, or the width it asks for.
+void Layout::Flow::OpenBlock(Node* n, std::uint32_t si, const ComputedStyle& s, Kind kind) {
   FlushLine(false, si);
-  y_ += s.marginTop;
   const Frame& pb = BlockOf();
-  double x = pb.x + s.marginLeft;
-  double w = std::max(1.0, pb.width - s.marginLeft - s.marginRight);
-  stack_.push_back({n, si, true, x, w, y_});
+  double bw = std::max(1.0, pb.width - s.marginLeft - s.marginRight);
+  if (s.width > 0)
+    bw = std::min(bw, s.width + s.horizontalExtras());
+  else if (s.widthPercent > 0)
+    bw = std::min(bw, pb.width * s.widthPercent / 100 + s.horizontalExtras());
+  PushBlock(n, si, s, kind, pb.x + s.marginLeft, bw);
+}
+
+// The frame of a block whose border box is known across; its top waits for the margins above
+// it unless an edge of its own stops them.
+void Layout::Flow::PushBlock(Node* n, std::uint32_t si, const ComputedStyle& s, Kind kind,
+                             double bx, double bw) {
+  AddMargin(s.marginTop);
+  double x = bx + s.border[kLeft].used() + s.padding[kLeft];
+  double w = std::max(1.0, bw - s.horizontalExtras());
+  stack_.push_back({n, si, kind, x, w, bx, bw, y_, false, 0});
+  // Tables and cells keep their content's margins inside.
+  if (HasTopEdge(s) || kind == Kind::Table || kind == Kind::Cell) {
+    FlushMargin();
+    y_ += s.border[kTop].used() + s.padding[kTop];
+  }
   lineX_ = x;
+}
+
+void Layout::Flow::AddMargin(double m) {
+  // Adjoining margins collapse to the largest; a negative one pulls back.
+  if (m >= 0 && pendingMargin_ >= 0)
+    pendingMargin_ = std::max(pendingMargin_, m);
+  else
+    pendingMargin_ += m;
+}
+
+// Content comes: the margins above it take their room, and the blocks waiting for them start.
+void Layout::Flow::FlushMargin() {
+  y_ += pendingMargin_;
+  pendingMargin_ = 0;
+  for (std::size_t i = stack_.size(); i-- > 0 && !stack_[i].resolved;)
+    if (stack_[i].kind != Kind::Inline) {
+      stack_[i].top = y_;
+      stack_[i].resolved = true;
+    }
 }
 
 // Goes up past the last children, closing their parents' frames; the next node to visit.
 Node* Layout::Flow::Climb(Node* n) {
   while (n && n != body_ && !n->next()) {
     n = n->parent();
-    if (n && n != body_ && !stack_.empty() && stack_.back().element == n) {
-      Frame f = stack_.back();
-      stack_.pop_back();
-      Leave(f);
-    }
+    if (n && n != body_ && !stack_.empty() && stack_.back().element == n) Pop();
   }
   return (n && n != body_) ? n->next() : nullptr;
 }
 
 void Layout::Flow::Leave(const Frame& f) {
-  if (!f.block) return;
+  switch (f.kind) {
+    case Kind::Inline:
+      break;
+    case Kind::Cell:
+      CloseCell(f);
+      break;
+    case Kind::Row:
+      CloseRow(f);
+      break;
+    default:
+      CloseBlock(f);
+  }
+  EndItem(f.element);
+  CloseList(f.element);
+}
+
+void Layout::Flow::CloseBlock(Frame f) {
   FlushLine(false, f.style);
   const ComputedStyle& s = out_.StyleAt(f.style);
-  out_.blocks_.push_back({f.element, f.x, f.top, f.width, y_ - f.top, f.style});
-  y_ += s.marginBottom;
+  if (!f.resolved && !HasBottomEdge(s)) {
+    // Nothing inside took room: the block lies where the margins meet, and they go on through it.
+    f.top = y_ + std::max(0.0, pendingMargin_);
+    out_.blocks_.push_back({f.element, f.bx, f.top, f.bw, 0, f.style});
+    AddMargin(s.marginBottom);
+    return;
+  }
+  if (HasBottomEdge(s) || f.kind == Kind::Table) {
+    FlushMargin();
+    if (!f.resolved) f.top = y_;
+    y_ += s.border[kBottom].used() + s.padding[kBottom];
+  }
+  out_.blocks_.push_back({f.element, f.bx, f.top, f.bw, y_ - f.top, f.style});
+  AddMargin(s.marginBottom);
 }
 
 // Cuts a text node into words (or, preformatted, into lines) and places them.
@@ -219,7 +255,7 @@ void Layout::Flow::FlowText(Node* n) {
       ++i;
       continue;
     }
-    if (!pre && IsSpace(d[i])) {
+    if (!pre && IsLayoutSpace(d[i])) {
       pendingSpace_ = true;
       spaceStyle_ = style;
       ++i;
@@ -236,11 +272,12 @@ void Layout::Flow::FlowText(Node* n) {
 // painted text agree.
 void Layout::Flow::Place(Node* t, std::uint32_t from, std::uint32_t to, std::u16string_view text,
                          std::uint32_t style) {
-  FontSpec font = FontOf(out_.StyleAt(style));
+  const ComputedStyle& s = out_.StyleAt(style);
+  FontSpec font = FontOf(s);
   double w = out_.fonts_.Width(text, font);
   double space = pendingSpace_ && !LineEmpty() ? out_.fonts_.Width(u" ", font) : 0;
   const Frame& b = BlockOf();
-  if (!LineEmpty() && lineX_ + space + w > b.x + b.width) {
+  if (!LineEmpty() && !s.noWrap && lineX_ + space + w > b.x + b.width) {
     FlushLine(false, style);
     space = 0;
   }
@@ -284,7 +321,8 @@ void Layout::Flow::Append(Node* t, std::uint32_t from, std::uint32_t to, double 
 void Layout::Flow::FlushLine(bool forced, std::uint32_t style) {
   if (LineEmpty()) {
     if (forced) {
-      const auto& [a, d] = out_.MetricsOf(style);
+      FlushMargin();
+      const auto [a, d] = LineBox(style);
       y_ += std::ceil(a + d);
     }
   } else {
@@ -295,13 +333,28 @@ void Layout::Flow::FlushLine(bool forced, std::uint32_t style) {
   pendingSpace_ = false;
 }
 
-// Puts the line's pieces on one baseline below the tallest ascent, shifts kept.
+// The room a piece of a style takes above and below its baseline: its font's, or its line
+// height's with the difference shared evenly above and below.
+std::pair<double, double> Layout::Flow::LineBox(std::uint32_t style) const {
+  const ComputedStyle& s = out_.StyleAt(style);
+  const auto& [a, d] = out_.MetricsOf(style);
+  double lh = s.lineHeightPx();
+  if (lh <= 0) return {a, d};
+  double half = (lh - (a + d)) / 2;
+  return {a + half, d + half};
+}
+
+// Puts the line's pieces on one baseline below the tallest ascent, shifts kept. A block with a
+// line height of its own gives every line at least that.
 void Layout::Flow::SetLine() {
+  FlushMargin();
   double ascent = 0, descent = 0;
+  if (std::uint32_t bs = BlockOf().style; out_.StyleAt(bs).lineHeightPx() > 0)
+    std::tie(ascent, descent) = LineBox(bs);
   auto line = std::span(out_.runs_).subspan(lineFirst_);
   for (const Layout::Run& r : line) {
     const ComputedStyle& s = out_.StyleAt(r.style);
-    const auto& [a, d] = out_.MetricsOf(r.style);
+    const auto [a, d] = LineBox(r.style);
     ascent = std::max(ascent, a + std::max(0.0, s.verticalShift));
     descent = std::max(descent, d + std::max(0.0, -s.verticalShift));
   }
@@ -309,13 +362,29 @@ void Layout::Flow::SetLine() {
   double top = y_;
   y_ += std::ceil(ascent + descent);
   out_.lines_.push_back({top, y_, static_cast<std::uint32_t>(lineFirst_)});
+  PlaceMarkers(top + ascent);
 }
 
 void Layout::Flow::CloseBody() {
   FlushLine(false, 1);
   const Frame& b = stack_.front();
-  out_.blocks_.push_back({body_, b.x, b.top, b.width, y_ - b.top, 1});
-  out_.height_ = static_cast<int>(std::ceil(y_ + bodyStyle_.marginBottom));
+  double top = b.resolved ? b.top : y_;
+  const ComputedStyle& s = bodyStyle_;
+  if (HasBottomEdge(s)) {
+    FlushMargin();
+    y_ += s.border[kBottom].used() + s.padding[kBottom];
+  }
+  out_.blocks_.push_back({body_, b.bx, top, b.bw, y_ - top, 1});
+  AddMargin(s.marginBottom);
+  out_.height_ = static_cast<int>(std::ceil(y_ + std::max(0.0, pendingMargin_)));
+}
+
+void Layout::Flow::IndexLines() {
+  auto& lines = out_.lines_;
+  double reach = -1e300, floor = 1e300;
+  for (Line& ln : lines) ln.reach = reach = std::max(reach, ln.bottom);
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    it->floor = floor = std::min(floor, it->top);
 }
 
 // Boxes: blocks as laid out, inline elements as the union of their pieces.
@@ -362,7 +431,7 @@ void Layout::Flow::Unite(const Node* e, Rect r) {
 
 const Layout::Flow::Frame& Layout::Flow::BlockOf() const {
   for (std::size_t i = stack_.size(); i-- > 0;)
-    if (stack_[i].block) return stack_[i];
+    if (stack_[i].kind != Kind::Inline) return stack_[i];
   return stack_.front();
 }
 
@@ -372,133 +441,6 @@ bool Layout::BoxOf(const Node* n, Rect* r) const {
     return false;
   *r = boxes_[n->layoutIndex];
   return true;
-}
-
-// Draws what lies under a view: block backgrounds, then the words of the lines that cross it.
-class Layout::Painting {
- public:
-  Painting(const Layout& l, Painter& p, int scrollX, int scrollY, int viewHeight,
-           std::size_t selStart, std::size_t selEnd)
-      : l_(l),
-        p_(p),
-        tm_(l.doc_.Text()),
-        sx_(scrollX),
-        sy_(scrollY),
-        top_(scrollY),
-        bottom_(double(scrollY) + viewHeight),
-        selStart_(selStart),
-        selEnd_(selEnd) {}
-
-  void Blocks() {
-    for (auto it = l_.blocks_.rbegin(); it != l_.blocks_.rend(); ++it) {
-      const ComputedStyle& s = l_.StyleAt(it->style);
-      if (it->top > bottom_ || it->top + it->height < top_) continue;
-      p_.FillRect(it->x - sx_, it->top - sy_, it->width, it->height, s.background);
-    }
-  }
-
-  // A run lies within its line's box, give or take rounding: the lines found by their box hold
-  // every run that can show, and each run is then tested as itself.
-  void Runs() {
-    const auto& lines = l_.lines_;
-    auto first = std::lower_bound(lines.begin(), lines.end(), top_ - 1,
-                                  [](const Line& ln, double y) { return ln.bottom < y; });
-    for (auto ln = first; ln != lines.end() && ln->top <= bottom_ + 1; ++ln) {
-      std::size_t end = ln + 1 != lines.end() ? (ln + 1)->firstRun : l_.runs_.size();
-      for (std::size_t i = ln->firstRun; i < end; ++i) Words(l_.runs_[i]);
-    }
-  }
-
- private:
-  struct Word {
-    std::uint32_t from, to;
-    double x, width, lead;
-  };
-
-  // Measures the run's words again, with the sums that placed them.
-  void Words(const Layout::Run& r) {
-    const auto& [ascent, descent] = l_.MetricsOf(r.style);
-    double top = r.baseline - ascent, height = ascent + descent;
-    if (top > bottom_ || top + height < top_) return;
-    const ComputedStyle& s = l_.StyleAt(r.style);
-    FontSpec font = FontOf(s);
-    std::u16string_view d = r.node->data();
-    bool pre = s.preformatted;
-    double space = pre ? 0 : l_.fonts_.Width(u" ", font);
-    Word w{r.from, 0, r.x, 0, r.lead};
-    while (true) {
-      w.to = static_cast<std::uint32_t>(WordEnd(d, w.from, pre));
-      double advance = l_.fonts_.Width(d.substr(w.from, w.to - w.from), font);
-      bool last = w.to >= r.to;
-      if (!last)
-        w.width = advance + space;
-      else if (r.trailing != kNoSpace)
-        w.width = advance + l_.fonts_.Width(u" ", FontOf(l_.StyleAt(r.trailing)));
-      else
-        w.width = advance;
-      Draw(r, s, font, w, top, height);
-      if (last) break;
-      w.x = (w.x + advance) + space;
-      w.lead = 0;
-      w.from = w.to;
-      while (w.from < r.to && IsSpace(d[w.from])) ++w.from;
-    }
-  }
-
-  void Draw(const Layout::Run& r, const ComputedStyle& s, const FontSpec& font, const Word& w,
-            double top, double height) {
-    static constexpr Color kSelection{51, 153, 255, 255};
-    static constexpr Color kSelectedText{255, 255, 255, 255};
-    double x = w.x - sx_, y = top - sy_, base = r.baseline - sy_;
-    p_.FillRect(x - w.lead, y, w.width + w.lead, height, s.background);
-    std::u16string_view text = std::u16string_view(r.node->data()).substr(w.from, w.to - w.from);
-    // The selected part of the word, in its characters.
-    std::size_t a = 0, b = 0;
-    if (selEnd_ > selStart_) {
-      std::size_t p0 = tm_.TextPositionOf(r.node, w.from);
-      if (p0 != std::u16string::npos) {
-        std::size_t p1 = p0 + text.size();
-        a = std::clamp(selStart_, p0, p1) - p0;
-        b = std::clamp(selEnd_, p0, p1) - p0;
-      }
-    }
-    double ax = x + l_.fonts_.Width(text.substr(0, a), font);
-    double bx = x + l_.fonts_.Width(text.substr(0, b), font);
-    if (b > a) p_.FillRect(ax, y, bx - ax, height, kSelection);
-    p_.DrawText(x, base, text, font, s.color);
-    if (b > a) p_.DrawText(ax, base, text.substr(a, b - a), font, kSelectedText);
-    Lines(s, x - w.lead, x + w.width, y, base, height);
-  }
-
-  // Decorations and the bottom border; they run under a leading space too.
-  void Lines(const ComputedStyle& s, double lx, double rx, double y, double base, double height) {
-    double thick = std::max(1.0, s.fontSize / 14);
-    if (s.decoration & kUnderline)
-      p_.DrawLine(lx, base + thick + 1, rx, base + thick + 1, thick, s.color, BorderStyle::Solid);
-    if (s.decoration & kLineThrough)
-      p_.DrawLine(lx, base - s.fontSize / 3, rx, base - s.fontSize / 3, thick, s.color,
-                  BorderStyle::Solid);
-    if (s.decoration & kOverline) p_.DrawLine(lx, y, rx, y, thick, s.color, BorderStyle::Solid);
-    if (s.borderBottomStyle != BorderStyle::None && s.borderBottomWidth > 0) {
-      double by = y + height + s.borderBottomWidth / 2;
-      p_.DrawLine(lx, by, rx, by, s.borderBottomWidth, s.borderBottomColor, s.borderBottomStyle);
-    }
-  }
-
-  const Layout& l_;
-  Painter& p_;
-  const TextModel& tm_;
-  int sx_, sy_;
-  double top_, bottom_;
-  std::size_t selStart_, selEnd_;
-};
-
-void Layout::Paint(Painter& p, int scrollX, int scrollY, int viewWidth, int viewHeight,
-                   std::size_t selStart, std::size_t selEnd) const {
-  (void)viewWidth;
-  Painting paint(*this, p, scrollX, scrollY, viewHeight, selStart, selEnd);
-  paint.Blocks();
-  paint.Runs();
 }
 
 }  // namespace host::page

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,7 @@ class Layout {
  private:
   class Flow;
   class Painting;
+
   // The words of one text node on one line: painting measures them again, word by word, with
   // the same fonts and the same sums, so that they land where they were laid out.
   struct Run {
@@ -54,13 +56,24 @@ class Layout {
   };
   static constexpr std::uint32_t kNoSpace = ~std::uint32_t{0};
   // Lines in order down the page, with the runs they hold; a run lies within its line's box.
+  // Lines are kept in document order, which table cells side by side take out of order down the
+  // page: reach is the lowest bottom of this line and those before, floor the highest top of this
+  // line and those after, so that a view still finds its lines by two searches.
   struct Line {
     double top, bottom;
     std::uint32_t firstRun;
+    double reach = 0, floor = 0;
   };
+  // A block's border box.
   struct Block {
     const Node* node;
     double x, top, width, height;
+    std::uint32_t style;
+  };
+  // A list item's bullet or number, drawn left of its first line.
+  struct Marker {
+    double x, baseline;
+    std::u16string text;
     std::uint32_t style;
   };
   static FontSpec FontOf(const ComputedStyle& s);
@@ -79,6 +92,7 @@ class Layout {
   std::vector<Run> runs_;
   std::vector<Line> lines_;
   std::vector<Block> blocks_;
+  std::vector<Marker> markers_;
   std::uint64_t stamp_ = 0;
   std::vector<Rect> boxes_;  // per element, by Node::layoutIndex
   std::vector<bool> hasBox_;

@@ -53,7 +53,12 @@ class TextRecorder final : public Painter {
     texts.push_back({x, baseline, font, std::u16string(text)});
   }
   void DrawLine(double, double, double, double, double, Color, BorderStyle) override {}
+  void DrawMarker(double x, double baseline, std::u16string_view text, const FontSpec& font,
+                  Color) override {
+    markers.push_back({x, baseline, font, std::u16string(text)});
+  }
   std::vector<Text> texts;
+  std::vector<Text> markers;
 };
 
 std::vector<TextRecorder::Text> Record(const Page& p, int scrollY, int height) {

@@ -19,6 +19,10 @@ class Painter {
                         Color c) = 0;
   virtual void DrawLine(double x1, double y1, double x2, double y2, double width, Color c,
                         BorderStyle style) = 0;
+  // Text that is none of the page's text (a list item's bullet or number): drawn like text, but
+  // nothing that maps the page's text to places takes it for some.
+  virtual void DrawMarker(double x, double baseline, std::u16string_view text, const FontSpec& font,
+                          Color c) = 0;
 };
 
 class CairoPainter final : public Painter {
@@ -33,6 +37,10 @@ class CairoPainter final : public Painter {
                 Color c) override;
   void DrawLine(double x1, double y1, double x2, double y2, double width, Color c,
                 BorderStyle style) override;
+  void DrawMarker(double x, double baseline, std::u16string_view text, const FontSpec& font,
+                  Color c) override {
+    DrawText(x, baseline, text, font, c);
+  }
   // False when the file cannot be written.
   bool WritePng(const std::string& path);
   // The pixel at (x, y) as 0xRRGGBB.

@@ -24,9 +24,10 @@ struct FontMapHolder {
 
 struct SpecKey {
   int size10;
-  bool bold, italic;
+  bool bold, italic, monospace;
   bool operator<(const SpecKey& o) const {
-    return std::tie(size10, bold, italic) < std::tie(o.size10, o.bold, o.italic);
+    return std::tie(size10, bold, italic, monospace) <
+           std::tie(o.size10, o.bold, o.italic, o.monospace);
   }
 };
 
@@ -65,7 +66,7 @@ class PangoFonts final : public FontMetrics {
   };
 
   Face& FaceFor(const FontSpec& font) {
-    SpecKey key{static_cast<int>(font.size * 10 + 0.5), font.bold, font.italic};
+    SpecKey key{static_cast<int>(font.size * 10 + 0.5), font.bold, font.italic, font.monospace};
     // Layout asks word after word in one font: the last face answers most calls.
     if (last_ && !(key < lastKey_) && !(lastKey_ < key)) return *last_;
     auto it = faces_.find(key);
@@ -75,7 +76,7 @@ class PangoFonts final : public FontMetrics {
       return it->second;
     }
     Face f;
-    f.desc = pango_font_description_from_string("Sans");
+    f.desc = pango_font_description_from_string(font.monospace ? "Monospace" : "Sans");
     pango_font_description_set_absolute_size(f.desc, key.size10 / 10.0 * PANGO_SCALE);
     pango_font_description_set_weight(f.desc, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(f.desc, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
