@@ -70,8 +70,7 @@ void Tell(ScriptedSession& s, DrivenProgram& p, const std::string& problem, bool
       continue;
     }
     s.Open(target);
-    Transcript(p.name() + " opens \"" + target + "\" in window " +
-               std::to_string(s.windowCount()));
+    Transcript(p.name() + " opens \"" + target + "\" in window " + std::to_string(s.windowCount()));
   }
   if (ended) {
     Transcript(p.name() + " ended with status " + std::to_string(p.status()));
