@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -22,11 +23,13 @@ namespace {
 struct NamedMutex {
   int fd = -1;
   std::thread::id owner;
-  int owned = 0;  // how often the owner has taken it
+  int owned = 0;        // how often the owner has taken it
+  bool taking = false;  // a thread is between this table and the file lock
 };
 
 struct Table {
   std::mutex mutex;
+  std::condition_variable released;
   std::map<std::uintptr_t, NamedMutex> open;
   std::uintptr_t next = 1;
 };
@@ -67,27 +70,44 @@ HANDLE CreateMutex(void*, BOOL, std::string_view name) {
 
 DWORD WaitForSingleObject(HANDLE mutex, DWORD milliseconds) {
   auto& t = TheTable();
-  int fd;
-  {
-    std::lock_guard lock(t.mutex);
-    auto it = t.open.find(HandleValue(mutex));
-    if (it == t.open.end()) return WAIT_FAILED;
-    if (it->second.owned > 0 && it->second.owner == std::this_thread::get_id()) {
-      ++it->second.owned;
-      return WAIT_OBJECT_0;
-    }
-    fd = it->second.fd;
+  const std::uintptr_t key = HandleValue(mutex);
+  std::unique_lock lock(t.mutex);
+  auto it = t.open.find(key);
+  if (it == t.open.end()) return WAIT_FAILED;
+  if (it->second.owned > 0 && it->second.owner == std::this_thread::get_id()) {
+    ++it->second.owned;
+    return WAIT_OBJECT_0;
   }
+  // The file lock belongs to the open file, so it cannot keep out another thread of this
+  // process using the same handle: those wait here.
+  auto busy = [&] {
+    it = t.open.find(key);
+    return it != t.open.end() && (it->second.owned > 0 || it->second.taking);
+  };
+  if (busy()) {
+    if (milliseconds != INFINITE) return WAIT_TIMEOUT;
+    t.released.wait(lock, [&] { return !busy(); });
+    if (it == t.open.end()) return WAIT_FAILED;
+  }
+  it->second.taking = true;
+  const int fd = it->second.fd;
+  lock.unlock();
   // Only waiting for ever or not at all: nothing here waits for a while.
   const int how = milliseconds == INFINITE ? LOCK_EX : LOCK_EX | LOCK_NB;
   int rc;
   while ((rc = flock(fd, how)) != 0 && errno == EINTR) {
   }
-  if (rc != 0) return errno == EWOULDBLOCK ? WAIT_TIMEOUT : WAIT_FAILED;
-  std::lock_guard lock(t.mutex);
-  NamedMutex& m = t.open[HandleValue(mutex)];
-  m.owner = std::this_thread::get_id();
-  m.owned = 1;
+  const int error = errno;
+  lock.lock();
+  it = t.open.find(key);
+  if (it == t.open.end()) return WAIT_FAILED;  // closed meanwhile
+  it->second.taking = false;
+  if (rc != 0) {
+    t.released.notify_all();
+    return error == EWOULDBLOCK ? WAIT_TIMEOUT : WAIT_FAILED;
+  }
+  it->second.owner = std::this_thread::get_id();
+  it->second.owned = 1;
   return WAIT_OBJECT_0;
 }
 
@@ -97,7 +117,10 @@ BOOL ReleaseMutex(HANDLE mutex) {
   auto it = t.open.find(HandleValue(mutex));
   if (it == t.open.end() || it->second.owned == 0 || it->second.owner != std::this_thread::get_id())
     return FALSE;
-  if (--it->second.owned == 0) flock(it->second.fd, LOCK_UN);
+  if (--it->second.owned == 0) {
+    flock(it->second.fd, LOCK_UN);
+    t.released.notify_all();
+  }
   return TRUE;
 }
 
@@ -109,5 +132,6 @@ BOOL CloseHandle(HANDLE object) {
   // Closing the file lets go of an ownership still held.
   close(it->second.fd);
   t.open.erase(it);
+  t.released.notify_all();
   return TRUE;
 }

@@ -43,6 +43,29 @@ TEST(NamedMutex, OneOwnerAtATimeWhoMayTakeItAgain) {
   EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_FAILED) << "a closed handle";
 }
 
+// The file lock is shared by everything using one open file: threads sharing a handle must
+// still exclude each other.
+TEST(NamedMutex, ThreadsSharingAHandleTakeTurns) {
+  support::testing::ScopedPrefix prefix;
+  HANDLE m = CreateMutex(nullptr, FALSE, "Apply turn");
+  ASSERT_EQ(WaitForSingleObject(m, INFINITE), WAIT_OBJECT_0);
+  DWORD tried = 0;
+  std::thread([&] { tried = WaitForSingleObject(m, 0); }).join();
+  EXPECT_EQ(tried, WAIT_TIMEOUT) << "owned by this thread";
+
+  // A thread waiting for ever gets it once the owner lets go.
+  std::thread other([&] {
+    tried = WaitForSingleObject(m, INFINITE);
+    if (tried == WAIT_OBJECT_0) ReleaseMutex(m);
+  });
+  EXPECT_TRUE(ReleaseMutex(m));
+  other.join();
+  EXPECT_EQ(tried, WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0) << "free again";
+  EXPECT_TRUE(ReleaseMutex(m));
+  CloseHandle(m);
+}
+
 TEST(NamedMutex, ClosingOrEndingTheOwnerLetsItGo) {
   support::testing::ScopedPrefix prefix;
   HANDLE m = CreateMutex(nullptr, FALSE, "Apply turn");
