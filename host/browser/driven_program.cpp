@@ -180,28 +180,11 @@ std::string DrivenProgram::Finish(bool* ended) {
 }
 
 bool DrivenProgram::Write(const std::vector<std::string>& fields) {
-  if (to_ < 0) return false;
-  std::string line = win::EncodeLine(fields);
-  for (std::size_t done = 0; done < line.size();) {
-    ssize_t n = write(to_, line.data() + done, line.size() - done);
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+  return to_ >= 0 && win::WriteLine(to_, fields);
 }
 
 bool DrivenProgram::Read(std::vector<std::string>* fields) {
-  if (from_ < 0) return false;
-  std::string line;
-  char c;
-  for (;;) {
-    ssize_t n = read(from_, &c, 1);
-    if (n <= 0) return false;
-    if (c == '\n') break;
-    line += c;
-  }
-  *fields = win::DecodeLine(line);
-  return true;
+  return from_ >= 0 && win::ReadLine(from_, fields);
 }
 
 }  // namespace host::browser

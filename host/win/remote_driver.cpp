@@ -106,25 +106,10 @@ class Driver : public ModalAnswerer {
   }
 
  private:
-  void Send(const std::vector<std::string>& fields) {
-    std::string line = EncodeLine(fields);
-    for (std::size_t done = 0; done < line.size();) {
-      ssize_t n = write(out_, line.data() + done, line.size() - done);
-      if (n <= 0) return;
-      done += static_cast<std::size_t>(n);
-    }
-  }
+  void Send(const std::vector<std::string>& fields) { WriteLine(out_, fields); }
 
   bool Read(std::vector<std::string>* fields) {
-    std::string line;
-    char c;
-    for (;;) {
-      ssize_t n = read(in_, &c, 1);
-      if (n <= 0) return false;
-      if (c == '\n') break;
-      line += c;
-    }
-    *fields = DecodeLine(line);
+    if (!ReadLine(in_, fields)) return false;
     for (std::string& f : *fields) f = Utf8ToAnsi(f);
     return true;
   }

@@ -2,6 +2,8 @@
 // answer a line, fields separated by tabs, with tab, line feed and backslash escaped.
 #pragma once
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -43,6 +45,32 @@ inline std::vector<std::string> DecodeLine(const std::string& line) {
     }
   }
   return fields;
+}
+
+// One line to the pipe, whole; false once the other end is gone.
+inline bool WriteLine(int fd, const std::vector<std::string>& fields) {
+  const std::string line = EncodeLine(fields);
+  for (std::size_t done = 0; done < line.size();) {
+    ssize_t n = write(fd, line.data() + done, line.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// One line from the pipe, a byte at a time so nothing of the next line is taken; false once
+// the other end is gone.
+inline bool ReadLine(int fd, std::vector<std::string>* fields) {
+  std::string line;
+  char c;
+  for (;;) {
+    ssize_t n = read(fd, &c, 1);
+    if (n <= 0) return false;
+    if (c == '\n') break;
+    line += c;
+  }
+  *fields = DecodeLine(line);
+  return true;
 }
 
 }  // namespace host::win
