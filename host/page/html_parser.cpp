@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "host/page/charset.h"
 #include "host/page/html_tags.h"
@@ -105,6 +108,99 @@ const GumboVector* ChildrenOf(const GumboNode* g) {
   return nullptr;
 }
 
+bool IsTagSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Where the first "</form" end tag of [at, end) begins, reading it as the tokenizer's data state
+// does (a tag's quoted values hide what they hold); null when there is none.
+const char* FormEndTag(const char* at, const char* end) {
+  while (at < end) {
+    if (*at != '<' || end - at < 2 || !(IsLetter(at[1]) || (at[1] == '/' && end - at > 2))) {
+      ++at;
+      continue;
+    }
+    const char* name = at + (at[1] == '/' ? 2 : 1);
+    const char* p = name;
+    while (p < end && !IsTagSpace(*p) && *p != '/' && *p != '>') ++p;
+    if (at[1] == '/' && p - name == 4 && p < end) {
+      std::string n(name, p);
+      std::transform(n.begin(), n.end(), n.begin(), [](char c) { return c | 0x20; });
+      if (n == "form") return at;
+    }
+    for (char quote = 0; p < end && (quote || *p != '>'); ++p)
+      if (quote ? *p == quote : (*p == '"' || *p == '\'')) quote = quote ? 0 : *p;
+    at = p;
+  }
+  return nullptr;
+}
+
+// Where the markup of g and all it holds ends, as far as its nodes tell.
+const char* MarkupEnd(const GumboNode* g) {
+  const char* end = nullptr;
+  auto further = [&end](const GumboStringPiece& s) {
+    if (s.data && (!end || s.data + s.length > end)) end = s.data + s.length;
+  };
+  std::vector<const GumboNode*> work{g};
+  while (!work.empty()) {
+    const GumboNode* n = work.back();
+    work.pop_back();
+    if (n->type == GUMBO_NODE_ELEMENT || n->type == GUMBO_NODE_TEMPLATE) {
+      further(n->v.element.original_tag);
+      further(n->v.element.original_end_tag);
+      for (unsigned i = 0; i < n->v.element.children.length; ++i)
+        work.push_back(static_cast<const GumboNode*>(n->v.element.children.data[i]));
+    } else if (n->type != GUMBO_NODE_DOCUMENT) {
+      further(n->v.text.original_text);
+    }
+  }
+  return end;
+}
+
+// The text characters of markup that holds nothing else, as the parser reads them.
+std::optional<std::string> CharactersOf(std::string_view markup) {
+  GumboOptions o = kGumboDefaultOptions;
+  o.max_errors = 0;
+  o.fragment_context = GUMBO_TAG_DIV;
+  GumboOutput* out = gumbo_parse_with_options(&o, markup.data(), markup.size());
+  std::optional<std::string> text = std::string();
+  const GumboVector& kids = out->root->v.element.children;
+  for (unsigned i = 0; i < kids.length && text; ++i) {
+    auto* k = static_cast<const GumboNode*>(kids.data[i]);
+    if (k->type == GUMBO_NODE_TEXT || k->type == GUMBO_NODE_WHITESPACE)
+      *text += k->v.text.text;
+    else
+      text.reset();
+  }
+  gumbo_destroy_output(&o, out);
+  return text;
+}
+
+// gumbo holds text back until something else goes into the tree, and a "</form>" that ends the
+// FORM it was going into does not let it go first: the text lands after the FORM, joined with
+// what follows, where a browser keeps it as the FORM's last child ("<form><input> x</form>").
+// Answers the head of text node t, the FORM's next sibling, that was written before the FORM's
+// end tag, or nothing when t came after it.
+std::optional<std::string> TextBeforeFormEnd(const GumboNode* form, const GumboNode* t) {
+  const GumboStringPiece& source = t->v.text.original_text;
+  const char* contentEnd = MarkupEnd(form);
+  if (!source.data || !contentEnd || contentEnd > source.data) return std::nullopt;
+  // A "</form>" between the FORM's content and the text ended the FORM before the text.
+  if (FormEndTag(contentEnd, source.data)) return std::nullopt;
+  const char* endTag = FormEndTag(source.data, source.data + source.length);
+  if (!endTag || endTag == source.data) return std::nullopt;
+  std::optional<std::string> head =
+      CharactersOf(std::string_view(source.data, endTag - source.data));
+  if (!head || head->empty() || !std::string_view(t->v.text.text).starts_with(*head))
+    return std::nullopt;
+  return head;
+}
+
+bool IsHtmlForm(const GumboNode* g) {
+  return g && g->type == GUMBO_NODE_ELEMENT && g->v.element.tag == GUMBO_TAG_FORM &&
+         g->v.element.tag_namespace == GUMBO_NAMESPACE_HTML;
+}
+
 // Copies the children of g under to, breadth by an explicit stack.
 void CopyChildren(const GumboNode* g, Node* to, const ParsedMarkup& from,
                   bool normalizeTop = true) {
@@ -114,6 +210,8 @@ void CopyChildren(const GumboNode* g, Node* to, const ParsedMarkup& from,
   };
   std::vector<Item> work{{g, to}};
   std::vector<Node*> filled;
+  // Text put back at the end of its FORM once the FORM's own children are there.
+  std::vector<std::pair<Node*, NodeRef>> formTails;
   while (!work.empty()) {
     Item it = work.back();
     work.pop_back();
@@ -123,11 +221,19 @@ void CopyChildren(const GumboNode* g, Node* to, const ParsedMarkup& from,
       auto* c = static_cast<const GumboNode*>(kids->data[i]);
       NodeRef n = CopyNode(c, from);
       Node* raw = n.get();
+      auto* before = i > 0 ? static_cast<const GumboNode*>(kids->data[i - 1]) : nullptr;
+      if ((c->type == GUMBO_NODE_TEXT || c->type == GUMBO_NODE_WHITESPACE) && IsHtmlForm(before)) {
+        if (std::optional<std::string> head = TextBeforeFormEnd(before, c)) {
+          formTails.emplace_back(it.to->last(), Node::MakeText(Utf8ToUtf16(*head)));
+          n->data() = Utf8ToUtf16(std::string_view(c->v.text.text).substr(head->size()));
+        }
+      }
       it.to->Append(std::move(n));
       if (ChildrenOf(c)) work.push_back({c, raw});
     }
     filled.push_back(it.to);
   }
+  for (auto& [form, text] : formTails) form->Append(std::move(text));
   for (Node* n : filled)
     if (normalizeTop || n != to) NormalizeChildren(n);
 }

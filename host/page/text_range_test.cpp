@@ -224,5 +224,36 @@ TEST(TextRange, PastingTheBodyBackWithASpanGivesTheParsedTree) {
   }
 }
 
+// Text written last in a FORM, before its end tag, stays the FORM's last child, as a browser
+// keeps it; so the body pasted back with a SPAN, as marking does, keeps it there too.
+TEST(TextRange, TextBeforeAFormsEndTagStaysInTheForm) {
+  const struct {
+    const char* page;
+    std::u16string body;
+  } cases[] = {
+      {"<body>x<form><input name=q> z</form>w", u"x<FORM><INPUT name=q> z</FORM>w"},
+      {"<body><div><form>a</form></div>", u"<DIV><FORM>a</FORM></DIV>"},
+      {"<body><form>a &amp; b</FORM>c &lt; d", u"<FORM>a &amp; b</FORM>c &lt; d"},
+      {"<body><form><b>bold</b> </form>", u"<FORM><B>bold</B> </FORM>"},
+      {"<body><form>a</x>b</form>c", u"<FORM>ab</FORM>c"},
+      {"<body>x<form><input>\n", u"x<FORM><INPUT> </FORM>"},
+      // Text after a FORM already ended stays after it, whatever end tags it holds.
+      {"<body><form></form>a</form>b", u"<FORM></FORM>ab"},
+      {"<body><form><i>a</i></form>b<i title='</form>'>c</i>",
+       u"<FORM><I>a</I></FORM>b<I title=\"&lt;/form&gt;\">c</I>"},
+      {"<body><form>a<!--</form>-->b</form>c", u"<FORM>a<!--</form>-->b</FORM>c"},
+  };
+  for (const auto& c : cases) {
+    Page p = Page::Load(c.page, u"file:///f.html");
+    EXPECT_EQ(p.BodyHtml(), c.body) << c.page;
+    const std::u16string marked = u"<SPAN class=MARK001 id=s1>" + c.body + u"</SPAN>";
+    ComPtr<IHTMLTxtRange> body = BodyRange(p);
+    body->moveToElementText(p.document()->get_body().Get());
+    body->put_text(u"");
+    body->pasteHTML(marked);
+    EXPECT_EQ(p.BodyHtml(), marked) << c.page;
+  }
+}
+
 }  // namespace
 }  // namespace host::page

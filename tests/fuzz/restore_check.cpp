@@ -159,11 +159,34 @@ std::vector<std::u16string> OtherElements(Node* root, const OurSpans& ours) {
   return out;
 }
 
-std::u16string Reparsed(const std::u16string& html) {
+// The body the markup gives when pasted into a page of the given mode.
+host::page::NodeRef ParsedBody(const std::u16string& html, bool quirks) {
   host::page::NodeRef body = Node::MakeElement(u"body");
-  for (host::page::NodeRef& n : host::page::ParseFragment(html, u"body"))
+  for (host::page::NodeRef& n : host::page::ParseFragment(html, u"body", quirks))
     body->Append(std::move(n));
-  return host::page::InnerHtml(body.get());
+  return body;
+}
+
+std::u16string Reparsed(const std::u16string& html, bool quirks) {
+  return host::page::InnerHtml(ParsedBody(html, quirks).get());
+}
+
+// The elements of the document with the body's own ones taken from another body.
+std::vector<std::u16string> ElementsWithBody(Node* root, Node* body, Node* other,
+                                             const OurSpans& ours) {
+  std::vector<std::u16string> out;
+  for (Node* n = root; n;) {
+    if (n != body) {
+      if (n->IsElement() && !ours(n)) out.push_back(OpenTagOf(n));
+      n = n->NextInOrder(root);
+      continue;
+    }
+    out.push_back(OpenTagOf(body));
+    const std::vector<std::u16string> others = OtherElements(other, ours);
+    out.insert(out.end(), others.begin() + 1, others.end());  // the other body's own tag
+    n = body->NextSkippingChildren(root);
+  }
+  return out;
 }
 
 // Where two texts part, with some of what comes before.
@@ -274,7 +297,18 @@ std::string RestoreWorld::Check(const Input& input, const WrapperFactory& wrappe
   doc.loadPage(kAddress);
   // Spans in the page that look like restored ones count as theirs on both sides.
   const OurSpans ours(doc);
+  // A body whose markup does not give its tree back (a P that foster parenting put inside a P)
+  // is changed by a parsed paste of that markup, as a browser's paste would change it; a paste
+  // that keeps the nodes leaves it as it was. The restore is held to one or the other.
+  host::page::NodeRef own = ParsedBody(before, d.quirks());
+  host::page::NormalizeChildren(own.get());
+  const bool roundTrips = Reparsed(before, d.quirks()) == before;
+  // A FRAMESET in the body's place has no text to restore and no markup a body would take.
+  const bool byOwnMarkup = !roundTrips && d.body()->Is(u"body");
+  const std::u16string ownHtml = byOwnMarkup ? host::page::InnerHtml(own.get()) : before;
   const std::vector<std::u16string> beforeElements = OtherElements(RootOf(d.body()), ours);
+  const std::vector<std::u16string> ownElements =
+      byOwnMarkup ? ElementsWithBody(RootOf(d.body()), d.body(), own.get(), ours) : beforeElements;
   std::size_t lookAlikes = 0;
   CheckSpans(d.body(), ours, &lookAlikes);
   PageBrowser browser(page.document());
@@ -292,14 +326,14 @@ std::string RestoreWorld::Check(const Input& input, const WrapperFactory& wrappe
     detail_ = FirstDifference(beforeCode, after.code);
     return "a script, style, comment or form field changed";
   }
-  if (after.elements != beforeElements) {
+  if (after.elements != beforeElements && after.elements != ownElements) {
     detail_ = FirstDifference(beforeElements, after.elements);
     return "an element other than the SPANs changed";
   }
   if (std::string problem = CheckSpans(d.body(), ours, &lastPlaced_); !problem.empty())
     return problem;
-  if (Reparsed(before) == before) {
-    if (const std::u16string again = Reparsed(after.html); again != after.html) {
+  if (roundTrips) {
+    if (const std::u16string again = Reparsed(after.html, d.quirks()); again != after.html) {
       detail_ = Parting(after.html, again);
       return "the restored body does not parse to itself";
     }
@@ -307,8 +341,9 @@ std::string RestoreWorld::Check(const Input& input, const WrapperFactory& wrappe
   if (lookAlikes > 0) return "";
   Unwrap(d.body(), ours);
   d.Mutated();
-  if (const std::u16string unwrapped = host::page::InnerHtml(d.body()); unwrapped != before) {
-    detail_ = Parting(before, unwrapped);
+  if (const std::u16string unwrapped = host::page::InnerHtml(d.body());
+      unwrapped != before && unwrapped != ownHtml) {
+    detail_ = Parting(ownHtml, unwrapped);
     return "without the SPANs the body differs";
   }
   return "";

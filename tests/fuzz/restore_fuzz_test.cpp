@@ -321,4 +321,56 @@ TEST(RestoreFuzzTest, TheCheckNamesEachFaultARestoreCouldDo) {
   }
 }
 
+// Without a doctype a TABLE stays inside an open P and foster parenting puts what the table
+// holds before it, into that P: a P inside a P, which no markup parses to. Pasting the body's
+// markup back makes two Ps and an empty one, as a browser's paste of it does; the restore is
+// held to that, and a fault beyond it is still named.
+TEST(RestoreFuzzTest, ABodyItsMarkupDoesNotGiveBackIsHeldToWhatItsMarkupPastesTo) {
+  using host::page::Document;
+  using host::page::Node;
+  const std::string page = "<p><table>\n id<p>The <b>quick <i>brown</i> fox</b> and the dog</p>";
+  // A title with a line feed is one the paste parses; a plain one lets it keep the nodes.
+  std::vector<Input> inputs;
+  for (const char16_t* owner : {u"Ann", u"Ann\nmarked"}) {
+    FileMaker file;
+    file.Add(restore_fuzz::kAddress, "MARK001", u"x", u"brown fox")->owner = owner;
+    inputs.push_back({page, file.File()});
+  }
+  const struct {
+    const char* name;
+    std::function<void(Document&)> spoil;
+    std::string problem;
+  } cases[] = {
+      {"nothing", [](Document&) {}, ""},
+      {"an element added",
+       [](Document& d) {
+         Node* b = First(d, u"b");
+         host::page::NodeRef u = Node::MakeElement(u"u");
+         u->Append(b->first()->Detach());
+         b->InsertBefore(std::move(u), b->first());
+       },
+       "an element other than the SPANs changed"},
+      {"text moved",
+       [](Document& d) {
+         Node* b = First(d, u"b");
+         b->parent()->InsertBefore(b->first()->Detach(), b);
+       },
+       "without the SPANs the body differs"},
+  };
+  restore_fuzz::RestoreWorld world;
+  for (const auto& c : cases)
+    for (const Input& input : inputs) {
+      auto spoil = c.spoil;
+      EXPECT_EQ(
+          world.Check(input,
+                      [spoil](Document& d) { return std::make_unique<SpoilingWrapper>(d, spoil); }),
+          c.problem)
+          << c.name << "\n"
+          << world.detail();
+      if (c.problem.empty()) {
+        EXPECT_EQ(world.lastPlaced(), 1u);
+      }
+    }
+}
+
 }  // namespace
