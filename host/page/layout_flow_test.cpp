@@ -15,7 +15,7 @@ namespace host::page {
 namespace {
 
 // Text and markers in the order drawn.
-class Recorder final : public Painter {
+class PaintRecorder final : public Painter {
  public:
   struct Text {
     double x, baseline;
@@ -44,7 +44,7 @@ class Recorder final : public Painter {
 
 struct Laid {
   Page page;
-  Recorder drawn;
+  PaintRecorder drawn;
   Rect box(const std::u16string& id) const {
     Rect r{};
     ComPtr<IHTMLElement> e = page.document3()->getElementById(id);
@@ -54,7 +54,7 @@ struct Laid {
     }
     return r;
   }
-  const Recorder::Text* text(std::u16string_view word) const {
+  const PaintRecorder::Text* text(std::u16string_view word) const {
     for (const auto& t : drawn.texts)
       if (t.text == word) return &t;
     ADD_FAILURE() << "not drawn: " << std::string(word.begin(), word.end());
@@ -114,8 +114,8 @@ TEST(ListLayout, MarkerSitsLeftOfTheItemOnItsFirstLine) {
   FontMetrics& fonts = SharedFonts();
   const char16_t* words[] = {u"first", u"second", u"third"};
   for (int i = 0; i < 3; ++i) {
-    const Recorder::Text& m = l.drawn.markers[i];
-    const Recorder::Text* t = l.text(words[i]);
+    const PaintRecorder::Text& m = l.drawn.markers[i];
+    const PaintRecorder::Text* t = l.text(words[i]);
     ASSERT_TRUE(t);
     EXPECT_DOUBLE_EQ(m.baseline, t->baseline) << i;
     EXPECT_NEAR(m.x + fonts.Width(m.text, m.font), t->x, 0.01) << i;
@@ -151,7 +151,7 @@ TEST(BlockLayout, HeadingMarginsFollowTheirSize) {
     Laid l = Lay("<div style=\"border: 1px solid\"><" + t + " id=h>x</" + t + "></div>");
     Rect h = l.box(u"h");
     EXPECT_NEAR(h.top - 9, c.size * c.em, 1) << c.tag;
-    const Recorder::Text* x = l.text(u"x");
+    const PaintRecorder::Text* x = l.text(u"x");
     ASSERT_TRUE(x);
     EXPECT_NEAR(x->font.size, c.size, 0.01) << c.tag;
     EXPECT_TRUE(x->font.bold) << c.tag;
@@ -171,17 +171,17 @@ TEST(BlockLayout, PreformattedTextKeepsBlanksAndDoesNotWrap) {
                    "<div id=w style=\"white-space: nowrap\">" +
                    longLine + " and " + longLine + "</div>",
                200);
-  const Recorder::Text* first = l.text(u"  two  blanks");
+  const PaintRecorder::Text* first = l.text(u"  two  blanks");
   ASSERT_TRUE(first);
   EXPECT_TRUE(first->font.monospace);
   EXPECT_DOUBLE_EQ(first->font.size, 13);
-  const Recorder::Text* second = l.text(U((longLine + " more words here").c_str()));
+  const PaintRecorder::Text* second = l.text(U((longLine + " more words here").c_str()));
   ASSERT_TRUE(second);
   EXPECT_GT(second->baseline, first->baseline);
   EXPECT_GT(second->x + SharedFonts().Width(second->text, second->font), 200);
   Rect p = l.box(u"p");
   EXPECT_LT(p.bottom - p.top, 3 * 16);  // two lines
-  const Recorder::Text* code = l.text(u"a_call()");
+  const PaintRecorder::Text* code = l.text(u"a_call()");
   ASSERT_TRUE(code);
   EXPECT_TRUE(code->font.monospace);
   EXPECT_FALSE(l.text(u"see")->font.monospace);
@@ -249,7 +249,7 @@ TEST(TableLayout, AutoColumnsFromContent) {
     EXPECT_EQ(d.left, c.left);
     EXPECT_GE(l->box(u"after").top, t.bottom + 16);
     // The text starts inside the cell's border and padding.
-    const Recorder::Text* word = l->text(u"short");
+    const PaintRecorder::Text* word = l->text(u"short");
     ASSERT_TRUE(word);
     EXPECT_NEAR(word->x, a.left + 1 + 4, 0.01);
     EXPECT_LE(a.right - a.left, 80);  // a short column stays short
@@ -303,7 +303,7 @@ TEST(TableLayout, DrawnInDocumentOrderAndFoundWhenScrolled) {
             std::to_string(r) + "</td></tr></table>";
   Page p = Page::Load(html, u"file:///t.html");
   p.SetViewport(200, 1 << 20);
-  Recorder whole;
+  PaintRecorder whole;
   p.Paint(whole);
   std::u16string drawn, text;
   for (const auto& t : whole.texts) drawn += t.text;
@@ -314,7 +314,7 @@ TEST(TableLayout, DrawnInDocumentOrderAndFoundWhenScrolled) {
   for (int sy = 0; sy < p.object().layout().contentHeight(); sy += 41) {
     p.object().scrollY = sy;
     p.object().viewportHeight = 60;
-    Recorder view;
+    PaintRecorder view;
     p.Paint(view);
     std::size_t want = 0;
     for (const auto& t : whole.texts) {

@@ -17,14 +17,14 @@ namespace {
 using host::win::PumpMessages;
 
 // A top-level window recording the commands and notifications that reach it.
-struct Recorder {
+struct NotifyRecorder {
   std::vector<std::string> log;
   LRESULT answerSelChanging = 0;
   HWND hwnd = nullptr;
-  WndProcBinding binding{this, &Recorder::Proc};
+  WndProcBinding binding{this, &NotifyRecorder::Proc};
   WNDPROC proc = BindWndProc(&binding);
 
-  Recorder() {
+  NotifyRecorder() {
     WNDCLASS wc;
     wc.lpfnWndProc = proc;
     wc.lpszClassName = "FormControlsRecorder";
@@ -33,13 +33,13 @@ struct Recorder {
     hwnd = CreateWindowEx(0, "FormControlsRecorder", "", WS_POPUP | WS_VISIBLE, 40, 40, 400, 300,
                           nullptr, nullptr, nullptr, nullptr);
   }
-  ~Recorder() {
+  ~NotifyRecorder() {
     DestroyWindow(hwnd);
     UnregisterClass("FormControlsRecorder", nullptr);
     UnbindWndProc(proc);
   }
   static LRESULT Proc(void* self, HWND h, UINT msg, WPARAM w, LPARAM l) {
-    auto* r = static_cast<Recorder*>(self);
+    auto* r = static_cast<NotifyRecorder*>(self);
     if (msg == WM_COMMAND)
       r->log.push_back("command " + std::to_string(LOWORD(w)) + " " + std::to_string(HIWORD(w)));
     if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP)
@@ -102,7 +102,7 @@ const std::string kChanging = "notify 5 " + std::to_string(TCN_SELCHANGING);
 const std::string kChanged = "notify 5 " + std::to_string(TCN_SELCHANGE);
 
 TEST(TabControl, TheFirstTabIsSelectedAndTabsKeepTheirOrderAndText) {
-  Recorder parent;
+  NotifyRecorder parent;
   HWND tabs = MakeTabs(parent.hwnd, 0);
   EXPECT_EQ(SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0), 3);
   EXPECT_EQ(SendMessage(tabs, TCM_GETCURSEL, 0, 0), 0);
@@ -179,7 +179,7 @@ TEST(TabControl, PersonChangesAreAskedAndToldSetCurSelTellsNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Recorder parent;
+    NotifyRecorder parent;
     parent.answerSelChanging = c.refuse;
     HWND tabs = MakeTabs(parent.hwnd, 0);
     PumpMessages();
@@ -194,7 +194,7 @@ TEST(TabControl, PersonChangesAreAskedAndToldSetCurSelTellsNothing) {
 TEST(TabControl, HotTrackingShowsTheTabUnderThePointerInTheHighlightColour) {
   for (DWORD style : {DWORD{0}, TCS_HOTTRACK}) {
     SCOPED_TRACE(style ? "hot tracking" : "plain");
-    Recorder parent;
+    NotifyRecorder parent;
     HWND tabs = MakeTabs(parent.hwnd, style);
     RECT second{};
     SendMessage(tabs, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
@@ -225,7 +225,7 @@ TEST(TabControl, HotTrackingShowsTheTabUnderThePointerInTheHighlightColour) {
 }
 
 TEST(Panel, PassesItsControlsCommandsToTheWindowThatLaidItOut) {
-  Recorder form;
+  NotifyRecorder form;
   HWND panel = Child(WC_PANEL, "", WS_EX_CONTROLPARENT, {10, 10, 200, 150}, form.hwnd, 1);
   HWND button = Child(WC_BUTTON, "Press", BS_PUSHBUTTON, {10, 10, 100, 25}, panel, 42);
   PumpMessages();
@@ -254,7 +254,7 @@ TEST(Bevel, DrawsItsSunkenOrRaisedLineAndLetsClicksThrough) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Recorder form;
+    NotifyRecorder form;
     HWND bevel = Child(WC_BEVEL, "", c.style, {8, 112, 225, 9}, form.hwnd, 3);
     host::win::PaintAll();
     HDC dc = GetDC(bevel);
@@ -271,7 +271,7 @@ TEST(Bevel, DrawsItsSunkenOrRaisedLineAndLetsClicksThrough) {
 }
 
 TEST(TopLevelWindows, AWindowOwnedByATopmostOneIsTopmostAndAboveIt) {
-  Recorder form;
+  NotifyRecorder form;
   SetWindowPos(form.hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   HWND other = CreateWindowEx(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 40, 40, 100, 100, nullptr,
                               nullptr, nullptr, nullptr);
@@ -285,7 +285,7 @@ TEST(TopLevelWindows, AWindowOwnedByATopmostOneIsTopmostAndAboveIt) {
 }
 
 TEST(Captions, ANewCaptionOfAButtonOrLabelIsRepainted) {
-  Recorder form;
+  NotifyRecorder form;
   for (const char* cls : {WC_BUTTON, WC_STATIC}) {
     SCOPED_TRACE(cls);
     HWND h = Child(cls, "Cancel", 0, {20, 20, 100, 25}, form.hwnd, 9);
@@ -299,7 +299,7 @@ TEST(Captions, ANewCaptionOfAButtonOrLabelIsRepainted) {
 }
 
 TEST(Buttons, EnablingOrDisablingRepaintsTheButton) {
-  Recorder form;
+  NotifyRecorder form;
   for (DWORD style : {BS_PUSHBUTTON, BS_DEFPUSHBUTTON, BS_AUTOCHECKBOX}) {
     SCOPED_TRACE(style);
     HWND h = Child(WC_BUTTON, "Apply", style | WS_DISABLED, {20, 20, 100, 25}, form.hwnd, 9);
@@ -315,7 +315,7 @@ TEST(Buttons, EnablingOrDisablingRepaintsTheButton) {
 }
 
 TEST(PushButton, AQuickSecondClickIsASecondClick) {
-  Recorder form;
+  NotifyRecorder form;
   HWND button = Child(WC_BUTTON, "Again", BS_PUSHBUTTON, {20, 20, 100, 25}, form.hwnd, 7);
   PumpMessages();
   RECT r;
