@@ -71,7 +71,10 @@ void PageView::FitScrollBar() const {
   const bool narrowed = d->viewportWidth == w - kBarWidth;
   // A view given another size than its window's (a page measured whole) is left alone.
   if ((d->viewportWidth != w && !narrowed) || d->viewportHeight != h) return;
-  const bool need = w > 3 * kBarWidth && d->layout().contentHeight() > h;
+  // At the full width a page found taller is laid out again narrower, so it is only measured
+  // as far as that takes; a narrowed view's layout is the one painted.
+  const bool need =
+      w > 3 * kBarWidth && (narrowed ? d->layout().contentHeight() > h : d->ContentTallerThan(h));
   if (need != narrowed) browser_->document()->page().SetViewport(need ? w - kBarWidth : w, h);
 }
 

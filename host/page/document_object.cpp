@@ -154,16 +154,33 @@ void DocumentObject::ClearSelection() {
   selection_.end = selection_.start;
 }
 
+bool DocumentObject::LayoutCurrent() const {
+  return layout_ && layoutVersion_ == doc_->version() &&
+         layoutStyleVersion_ == doc_->styleVersion() && layoutWidth_ == viewportWidth;
+}
+
+void DocumentObject::KeepLayout(std::unique_ptr<Layout> layout) {
+  layout_ = std::move(layout);
+  layoutVersion_ = doc_->version();
+  layoutStyleVersion_ = doc_->styleVersion();
+  layoutWidth_ = viewportWidth;
+}
+
 Layout& DocumentObject::layout() {
-  if (!layout_ || layoutVersion_ != doc_->version() ||
-      layoutStyleVersion_ != doc_->styleVersion() || layoutWidth_ != viewportWidth) {
+  if (!LayoutCurrent()) {
     layout_.reset();  // a big page's old layout and new one need not both fit
-    layout_ = std::make_unique<Layout>(*doc_, viewportWidth);
-    layoutVersion_ = doc_->version();
-    layoutStyleVersion_ = doc_->styleVersion();
-    layoutWidth_ = viewportWidth;
+    KeepLayout(std::make_unique<Layout>(*doc_, viewportWidth));
   }
   return *layout_;
+}
+
+bool DocumentObject::ContentTallerThan(int height) {
+  if (LayoutCurrent()) return layout_->contentHeight() > height;
+  layout_.reset();
+  std::unique_ptr<Layout> whole = Layout::UnlessTallerThan(*doc_, viewportWidth, height);
+  if (!whole) return true;
+  KeepLayout(std::move(whole));
+  return false;
 }
 
 void DocumentObject::ClampScroll() {

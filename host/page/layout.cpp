@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <span>
 
 #include "host/page/html_tags.h"
@@ -32,6 +34,37 @@ std::size_t HashOf(const ComputedStyle& s) {
                                  11 * s.padding[kLeft] + 13 * s.lineHeightPx()));
   return h;
 }
+bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+// Whether declarations may set a negative margin: they name a margin and hold a "-" that does not
+// join two words of a name. Padding, borders, line heights and spacing are never below zero.
+bool MayPullUp(std::u16string_view css) {
+  static constexpr std::u16string_view kMargin = u"margin";
+  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+  auto same = [&](char16_t a, char16_t b) { return lower(a) == b; };
+  if (std::search(css.begin(), css.end(), kMargin.begin(), kMargin.end(), same) == css.end())
+    return false;
+  for (std::size_t i = 0; i < css.size(); ++i)
+    if (css[i] == u'-' &&
+        !(i > 0 && i + 1 < css.size() && IsAsciiLetter(css[i - 1]) && IsAsciiLetter(css[i + 1])))
+      return true;
+  return false;
+}
+
+// Whether anything in the page may pull the flow back up once it has passed a point: only a
+// negative margin can, outside tables.
+bool MayPullUp(Document& doc) {
+  for (const auto& sheet : doc.sheets())
+    for (const auto& rule : sheet->rules)
+      if (MayPullUp(rule->cssText)) return true;
+  const Node* root = doc.root();
+  for (const Node* n = root; n; n = n->NextInOrder(root))
+    if (n->IsElement())
+      if (const std::u16string* style = n->GetAttr(u"style"); style && MayPullUp(*style))
+        return true;
+  return false;
+}
+
 bool HasTopEdge(const ComputedStyle& s) { return s.border[kTop].used() > 0 || s.padding[kTop] > 0; }
 bool HasBottomEdge(const ComputedStyle& s) {
   return s.border[kBottom].used() > 0 || s.padding[kBottom] > 0;
@@ -43,16 +76,29 @@ FontSpec Layout::FontOf(const ComputedStyle& s) {
 }
 
 Layout::Layout(Document& doc, int viewportWidth, FontMetrics& fonts)
+    : Layout(doc, viewportWidth, fonts, std::numeric_limits<double>::infinity()) {}
+
+Layout::Layout(Document& doc, int viewportWidth, FontMetrics& fonts, double stopBelow)
     : doc_(doc), fonts_(fonts), width_(std::max(1, viewportWidth)), stamp_(++gLayoutStamps) {
-  Flow(*this, doc).Run();
+  complete_ = Flow(*this, doc, stopBelow).Run();
 }
 
-void Layout::Flow::Run() {
+std::unique_ptr<Layout> Layout::UnlessTallerThan(Document& doc, int viewportWidth, int height,
+                                                 FontMetrics& fonts) {
+  const double stop =
+      MayPullUp(doc) ? std::numeric_limits<double>::infinity() : static_cast<double>(height);
+  std::unique_ptr<Layout> l(new Layout(doc, viewportWidth, fonts, stop));
+  if (!l->complete_ || l->height_ > height) return nullptr;
+  return l;
+}
+
+bool Layout::Flow::Run() {
   OpenBody();
-  Walk();
+  if (!Walk()) return false;
   CloseBody();
   IndexLines();
   UniteBoxes();
+  return true;
 }
 
 void Layout::Flow::OpenBody() {
@@ -75,7 +121,7 @@ void Layout::Flow::OpenBody() {
   order_.push_back(body_);
 }
 
-void Layout::Flow::Walk() {
+bool Layout::Flow::Walk() {
   Node* n = body_->first();
   while (n) {
     bool descend = false;
@@ -84,7 +130,18 @@ void Layout::Flow::Walk() {
     else if (n->IsText())
       FlowText(n);
     n = descend ? n->first() : Climb(n);
+    if (y_ > stopBelow_ && Past()) return false;
   }
+  return true;
+}
+
+// Whether the page is taller than stopBelow whatever follows. The flow only goes down outside
+// tables once no margin can be negative (the caller's check); in a table each cell starts again
+// at its row's top.
+bool Layout::Flow::Past() const {
+  return std::none_of(stack_.begin(), stack_.end(), [](const Frame& f) {
+    return f.kind == Kind::Table || f.kind == Kind::Row || f.kind == Kind::Cell;
+  });
 }
 
 // Opens an element's frame; true when its children are to be walked.

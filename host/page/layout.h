@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,11 @@ class Layout {
  public:
   // Lays the body out in document coordinates; text is measured with fonts.
   Layout(Document& doc, int viewportWidth, FontMetrics& fonts = SharedFonts());
+  // The layout at viewportWidth when the page is no taller than height; null when it is taller,
+  // found out as soon as the flow passes height wherever nothing can pull it back up (a scroll
+  // bar's need, without laying a long page out whole at a width it will not be shown at).
+  static std::unique_ptr<Layout> UnlessTallerThan(Document& doc, int viewportWidth, int height,
+                                                  FontMetrics& fonts = SharedFonts());
   // Block elements: their block box; inline elements: the union of their
   // pieces on every line. False for elements that show nothing.
   bool BoxOf(const Node* n, Rect* r) const;
@@ -37,6 +43,9 @@ class Layout {
  private:
   class Flow;
   class Painting;
+
+  // Lays out until the flow passes stopBelow; complete_ says whether it got to the end.
+  Layout(Document& doc, int viewportWidth, FontMetrics& fonts, double stopBelow);
 
   // The words of one text node on one line: painting measures them again, word by word, with
   // the same fonts and the same sums, so that they land where they were laid out.
@@ -85,6 +94,7 @@ class Layout {
   Document& doc_;
   FontMetrics& fonts_;
   int width_ = 0, height_ = 0;
+  bool complete_ = true;
   // Style entries by element (ShareStyle) point to kept styles; ascent and descent per style.
   std::vector<std::uint32_t> styleRefs_;
   std::vector<ComputedStyle> styles_;

@@ -15,8 +15,10 @@ namespace host::page {
 // height laid out so far. Writes its result into the Layout it serves.
 class Layout::Flow {
  public:
-  Flow(Layout& out, Document& doc) : out_(out), resolver_(doc.sheets()), body_(doc.body()) {}
-  void Run();
+  Flow(Layout& out, Document& doc, double stopBelow)
+      : out_(out), resolver_(doc.sheets()), body_(doc.body()), stopBelow_(stopBelow) {}
+  // Lays the body out; false when it stopped once past stopBelow.
+  bool Run();
 
  private:
   enum class Kind : std::uint8_t { Inline, Block, Table, Row, Cell };
@@ -47,7 +49,8 @@ class Layout::Flow {
   };
 
   void OpenBody();
-  void Walk();
+  bool Walk();
+  bool Past() const;
   bool Enter(Node* n);
   std::uint32_t ShareStyle(const ComputedStyle& s);
   std::uint32_t Keep(const ComputedStyle& s);
@@ -99,6 +102,7 @@ class Layout::Flow {
   Layout& out_;
   StyleResolver resolver_;
   Node* body_;
+  double stopBelow_;
   ComputedStyle bodyStyle_;
   std::vector<Frame> stack_;
   std::vector<Node*> order_;  // elements in document order, for box unions

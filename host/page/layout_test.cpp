@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,69 @@ TEST(Layout, LaidOutWhenFirstNeededAndAgainOnlyAfterAChange) {
   p.SetViewport(300, 300);
   Record(p, 0, 300);
   EXPECT_NE(a->layoutStamp, second);
+}
+
+// Whether a page is taller than a view, told without laying a tall page out whole: the answer is
+// always the whole layout's, also where a negative margin further down pulls the page back up.
+TEST(Layout, TellsWhetherThePageIsTallerThanAHeight) {
+  std::string tall;
+  for (int i = 0; i < 60; ++i) tall += "<p>line " + std::to_string(i) + "</p>";
+  const std::string up = "<div style=\"margin-top: -5000px\">back up</div>";
+  struct Case {
+    const char* name;
+    std::string html;
+    bool taller;
+  } cases[] = {
+      {"short", "<body><p>a few words</p></body>", false},
+      {"tall", "<body>" + tall + "</body>", true},
+      {"tall in a table", "<body><table><tr><td>" + tall + "</td><td>x</td></tr></table></body>",
+       true},
+      {"pulled back by a style attribute", "<body>" + tall + up + "</body>", false},
+      {"pulled back by a sheet",
+       "<head><style>.up { margin-top: -5000px }</style></head><body>" + tall +
+           "<div class=up>back</div></body>",
+       false},
+      {"pulled back by a shorthand",
+       "<body>" + tall + "<div style=\"margin: -5000px 0 0\">back</div></body>", false},
+      {"a hyphen in a name pulls nothing", "<body>" + tall + "<p style=\"margin-top: 2px\">x</p>",
+       true},
+      {"pulled back only part of the way", "<body>" + tall + tall + tall + tall + up + "</body>",
+       true},
+  };
+  for (const Case& c : cases) {
+    Page p = Page::Load(c.html, u"file:///t.html");
+    const int whole = Layout(p.model(), 300).contentHeight();
+    ASSERT_EQ(whole > 300, c.taller) << c.name << ": the fixture's height is " << whole;
+    std::unique_ptr<Layout> probe = Layout::UnlessTallerThan(p.model(), 300, 300);
+    ASSERT_EQ(probe == nullptr, c.taller) << c.name;
+    if (!probe) continue;
+    EXPECT_EQ(probe->contentHeight(), whole) << c.name;
+    EXPECT_EQ(probe->runCount(), Layout(p.model(), 300).runCount()) << c.name;
+  }
+}
+
+// A page that fits keeps the layout that told so; a taller one is laid out when first needed.
+TEST(Layout, APageThatFitsIsLaidOutOnceForTheQuestion) {
+  Page fits = Page::Load("<body><p id=a>some words</p></body>", u"file:///f.html");
+  fits.SetViewport(400, 300);
+  EXPECT_FALSE(fits.object().ContentTallerThan(300));
+  Node* a = ElementObjectOf(fits.document3()->getElementById(u"a").Get())->node();
+  const std::uint64_t stamp = a->layoutStamp;
+  EXPECT_NE(stamp, 0u);
+  fits.object().layout();
+  EXPECT_EQ(a->layoutStamp, stamp);
+  EXPECT_TRUE(fits.object().ContentTallerThan(10));
+  EXPECT_EQ(a->layoutStamp, stamp);
+
+  std::string html = "<body>";
+  for (int i = 0; i < 100; ++i) html += "<p>line " + std::to_string(i) + "</p>";
+  Page tall = Page::Load(html + "<p id=z>end</p></body>", u"file:///t.html");
+  tall.SetViewport(400, 300);
+  EXPECT_TRUE(tall.object().ContentTallerThan(300));
+  Node* z = ElementObjectOf(tall.document3()->getElementById(u"z").Get())->node();
+  EXPECT_EQ(z->layoutStamp, 0u);
+  EXPECT_GT(tall.object().layout().contentHeight(), 300);
+  EXPECT_NE(z->layoutStamp, 0u);
 }
 
 }  // namespace

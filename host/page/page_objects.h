@@ -117,6 +117,9 @@ class DocumentObject final : public IHTMLDocument2, public IHTMLDocument3, publi
   int viewportWidth = 800, viewportHeight = 600;
   int scrollX = 0, scrollY = 0;
   Layout& layout();
+  // Whether the page laid out at the view's width is taller than height; keeps the layout when it
+  // is not, without laying a taller page out whole.
+  bool ContentTallerThan(int height);
   void ClampScroll();
 
  private:
@@ -134,6 +137,9 @@ class DocumentObject final : public IHTMLDocument2, public IHTMLDocument3, publi
   ComPtr<IHTMLEventObj> currentEvent_;
   LiveRange selection_;
   bool selectionActive_ = false;
+  bool LayoutCurrent() const;
+  void KeepLayout(std::unique_ptr<Layout> layout);
+
   std::unique_ptr<Layout> layout_;
   std::uint64_t layoutVersion_ = 0, layoutStyleVersion_ = 0;
   int layoutWidth_ = 0;
