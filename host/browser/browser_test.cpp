@@ -454,6 +454,13 @@ class LoopbackServer {
           body = "p { color: #0000FF }";
           type = "text/css";
         }
+        if (path == "/pictures/blue.gif") {
+          std::ifstream f(
+              std::string(getenv("MARGINO_TEST_SOURCE_DIR")) + "/tests/pages/pictures/blue.gif",
+              std::ios::binary);
+          body.assign(std::istreambuf_iterator<char>(f), {});
+          type = "image/gif";
+        }
         resp = "HTTP/1.1 200 OK\r\nContent-Type: " + type +
                "\r\nContent-Length: " + std::to_string(body.size()) +
                "\r\nConnection: close\r\n\r\n" + body;
@@ -532,6 +539,28 @@ TEST(Navigation, AWebPageLoadsItsSheetsFromTheWebOnly) {
     got.push_back(rules->get_length() ? rules->item(0)->get_style()->get_cssText() : u"(empty)");
   }
   EXPECT_EQ(got, (std::vector<std::u16string>{u"color: #0000FF", u"(empty)", u"(empty)"}));
+  w.Close();
+}
+
+// A web page's pictures come through the browser's fetcher from the web, never from local files.
+TEST(Navigation, AWebPageLoadsItsPicturesFromTheWebOnly) {
+  support::testing::ScopedPrefix prefix;
+  LoopbackServer server;
+  server.SetLinkedPage("<html><body><img src=\"pictures/blue.gif\"></body></html>");
+  BrowserWindow w;
+  VARIANT none;
+  w.top()->Navigate(Utf16(server.base() + "/linked"), none, none, none, none);
+  ASSERT_TRUE(w.top()->document());
+  page::ImageStore& images = w.top()->document()->page().model().images();
+  const page::DecodedImage* blue = images.Get("pictures/blue.gif");
+  ASSERT_TRUE(blue);
+  EXPECT_EQ(blue->width, 32);
+  EXPECT_EQ(blue->height, 20);
+  std::string local =
+      std::string(getenv("MARGINO_TEST_SOURCE_DIR")) + "/tests/pages/pictures/red.png";
+  EXPECT_FALSE(images.Get("file://" + local));
+  EXPECT_FALSE(images.Get(local));
+  EXPECT_FALSE(images.Get("pictures/missing.gif"));  // served as a page, not a picture
   w.Close();
 }
 
