@@ -442,6 +442,10 @@ class LoopbackServer {
       std::string resp;
       if (path == "/moved") {
         resp = "HTTP/1.1 302 Found\r\nLocation: /page?from=moved\r\nContent-Length: 0\r\n\r\n";
+      } else if (path == "/unsized") {
+        // No length said beforehand: only counting what arrives can bound it.
+        resp = "HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\nConnection: close\r\n\r\n" +
+               std::string(64 << 10, 'x');
       } else {
         // "caf\xE9" in Windows-1252: the charset header decides how it reads.
         std::string body =
@@ -562,6 +566,16 @@ TEST(Navigation, AWebPageLoadsItsPicturesFromTheWebOnly) {
   EXPECT_FALSE(images.Get(local));
   EXPECT_FALSE(images.Get("pictures/missing.gif"));  // served as a page, not a picture
   w.Close();
+}
+
+TEST(Navigation, AFetchStopsAtItsBoundWhateverTheServerSays) {
+  LoopbackServer server;
+  FetchResult small = Fetch(server.base() + "/unsized", {}, {}, 1000);
+  EXPECT_FALSE(small.ok);
+  EXPECT_LE(small.bytes.size(), 1000u);
+  FetchResult whole = Fetch(server.base() + "/unsized", {}, {}, 64 << 10);
+  EXPECT_TRUE(whole.ok) << whole.error;
+  EXPECT_EQ(whole.bytes.size(), std::size_t{64} << 10);
 }
 
 TEST(Navigation, TopTargetFromAFrameAndNavigationDuringALoad) {
