@@ -368,8 +368,9 @@ void Layout::Flow::SetLine() {
     ascent = std::max(ascent, a + std::max(0.0, s.verticalShift));
     descent = std::max(descent, d + std::max(0.0, -s.verticalShift));
   }
-  // Pictures stand on the baseline; in quirks mode a line of pictures only is as tall as they are.
-  if (!linePictures_.empty() && (line.empty() ? !out_.doc_.quirks() : true)) {
+  // Pictures stand on the baseline, with the room of the block's text below it; in quirks mode,
+  // as old pages expect, a line of pictures only is as tall as they are.
+  if (!linePictures_.empty() && (!line.empty() || !out_.doc_.quirks())) {
     const auto [a, d] = LineBox(BlockOf().style);
     ascent = std::max(ascent, a);
     descent = std::max(descent, d);
