@@ -7,6 +7,7 @@ packages=(
   g++ clang libclang-rt-dev cmake ninja-build pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libgumbo-dev libcairo2-dev libpango1.0-dev libcurl4-openssl-dev libgmime-3.0-dev
+  libpng-dev libjpeg62-turbo-dev libgif-dev
   libx11-dev xdg-utils fonts-liberation2 fonts-dejavu-core
   xvfb xdotool xclip x11-apps
   "$@"

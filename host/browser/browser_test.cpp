@@ -442,6 +442,10 @@ class LoopbackServer {
       std::string resp;
       if (path == "/moved") {
         resp = "HTTP/1.1 302 Found\r\nLocation: /page?from=moved\r\nContent-Length: 0\r\n\r\n";
+      } else if (path == "/unsized") {
+        // No length said beforehand: only counting what arrives can bound it.
+        resp = "HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\nConnection: close\r\n\r\n" +
+               std::string(64 << 10, 'x');
       } else {
         // "caf\xE9" in Windows-1252: the charset header decides how it reads.
         std::string body =
@@ -453,6 +457,13 @@ class LoopbackServer {
         if (path == "/style.css") {
           body = "p { color: #0000FF }";
           type = "text/css";
+        }
+        if (path == "/pictures/blue.gif") {
+          std::ifstream f(
+              std::string(getenv("MARGINO_TEST_SOURCE_DIR")) + "/tests/pages/pictures/blue.gif",
+              std::ios::binary);
+          body.assign(std::istreambuf_iterator<char>(f), {});
+          type = "image/gif";
         }
         resp = "HTTP/1.1 200 OK\r\nContent-Type: " + type +
                "\r\nContent-Length: " + std::to_string(body.size()) +
@@ -533,6 +544,38 @@ TEST(Navigation, AWebPageLoadsItsSheetsFromTheWebOnly) {
   }
   EXPECT_EQ(got, (std::vector<std::u16string>{u"color: #0000FF", u"(empty)", u"(empty)"}));
   w.Close();
+}
+
+// A web page's pictures come through the browser's fetcher from the web, never from local files.
+TEST(Navigation, AWebPageLoadsItsPicturesFromTheWebOnly) {
+  support::testing::ScopedPrefix prefix;
+  LoopbackServer server;
+  server.SetLinkedPage("<html><body><img src=\"pictures/blue.gif\"></body></html>");
+  BrowserWindow w;
+  VARIANT none;
+  w.top()->Navigate(Utf16(server.base() + "/linked"), none, none, none, none);
+  ASSERT_TRUE(w.top()->document());
+  page::ImageStore& images = w.top()->document()->page().model().images();
+  const page::DecodedImage* blue = images.Get("pictures/blue.gif");
+  ASSERT_TRUE(blue);
+  EXPECT_EQ(blue->width, 32);
+  EXPECT_EQ(blue->height, 20);
+  std::string local =
+      std::string(getenv("MARGINO_TEST_SOURCE_DIR")) + "/tests/pages/pictures/red.png";
+  EXPECT_FALSE(images.Get("file://" + local));
+  EXPECT_FALSE(images.Get(local));
+  EXPECT_FALSE(images.Get("pictures/missing.gif"));  // served as a page, not a picture
+  w.Close();
+}
+
+TEST(Navigation, AFetchStopsAtItsBoundWhateverTheServerSays) {
+  LoopbackServer server;
+  FetchResult small = Fetch(server.base() + "/unsized", {}, {}, 1000);
+  EXPECT_FALSE(small.ok);
+  EXPECT_LE(small.bytes.size(), 1000u);
+  FetchResult whole = Fetch(server.base() + "/unsized", {}, {}, 64 << 10);
+  EXPECT_TRUE(whole.ok) << whole.error;
+  EXPECT_EQ(whole.bytes.size(), std::size_t{64} << 10);
 }
 
 TEST(Navigation, TopTargetFromAFrameAndNavigationDuringALoad) {

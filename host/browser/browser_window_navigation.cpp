@@ -1,5 +1,6 @@
 // Navigation in a browser window: request queue, loading documents and frames, history, events.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,20 @@ void LoadWebSheets(page::Page& pg, const std::string& address) {
     loaded = true;
   }
   if (loaded) pg.model().StyleChanged();
+}
+
+// A web page's pictures come from the web through the same fetcher as its sheets, at most as
+// large as a picture may be; a local page's are read by the page model from files beside it.
+void FetchWebImages(page::Page& pg, const std::string& address) {
+  if (!IsWebAddress(address)) return;
+  pg.model().images().SetFetcher([](const std::string& pageUrl, const std::string& src,
+                                    std::size_t maxBytes) -> std::optional<std::string> {
+    std::string url = ResolveUrl(pageUrl, src);
+    if (!IsWebAddress(url)) return std::nullopt;
+    FetchResult r = Fetch(url, {}, {}, maxBytes);
+    if (!r.ok || r.status >= 400) return std::nullopt;
+    return std::move(r.bytes);
+  });
 }
 
 std::u16string LowerW(std::u16string s) {
@@ -269,6 +284,7 @@ bool BrowserWindow::LoadInto(WebBrowser* b, const std::string& url, const std::s
   const std::string& shown = r.finalUrl;
   page::Page pg = page::Page::Load(r.bytes, Utf16(shown), r.contentType);
   if (r.ok) LoadWebSheets(pg, shown);
+  FetchWebImages(pg, shown);
   ComPtr<BrowserDocument> doc(new BrowserDocument(pg));
   Subframes sub = CollectSubframes(this, b, pg, shown);
   DestroyFrameWindows(b);

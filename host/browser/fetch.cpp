@@ -131,11 +131,11 @@ std::string FragmentOf(const std::string& url) {
 }
 
 // A page is at most this large, from disk as over the network.
-constexpr std::int64_t kMaxPageBytes = std::int64_t{64} << 20;
+constexpr std::size_t kMaxPageBytes = std::size_t{64} << 20;
 
 // Only a regular file is a page: a pipe or a device (a FIFO nobody writes to, /dev/zero)
 // would hold the browser for ever, a folder reads as nothing.
-FetchResult& ReadPageFile(const std::string& path, FetchResult& r) {
+FetchResult& ReadPageFile(const std::string& path, FetchResult& r, std::size_t maxBytes) {
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) {
@@ -145,7 +145,7 @@ FetchResult& ReadPageFile(const std::string& path, FetchResult& r) {
   }
   if (!S_ISREG(st.st_mode)) {
     r.error = "cannot open " + path + ": " + (S_ISDIR(st.st_mode) ? "a folder" : "not a file");
-  } else if (st.st_size > kMaxPageBytes) {
+  } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
     r.error = "cannot open " + path + ": larger than a page can be";
   } else {
     r.bytes.resize(static_cast<std::size_t>(st.st_size));
@@ -163,8 +163,16 @@ FetchResult& ReadPageFile(const std::string& path, FetchResult& r) {
   return r;
 }
 
+struct Sink {
+  std::string* bytes;
+  std::size_t max;
+};
+
+// More than the caller takes ends the transfer (a server need not say the size beforehand).
 size_t Collect(char* data, size_t size, size_t n, void* user) {
-  static_cast<std::string*>(user)->append(data, size * n);
+  auto* sink = static_cast<Sink*>(user);
+  if (size * n > sink->max - std::min(sink->max, sink->bytes->size())) return 0;
+  sink->bytes->append(data, size * n);
   return size * n;
 }
 
@@ -174,7 +182,7 @@ void InitCurl() {
 }
 
 FetchResult FetchHttp(const std::string& url, const std::string& postData,
-                      const std::string& headers) {
+                      const std::string& headers, std::size_t maxBytes) {
   InitCurl();
   FetchResult r;
   CURL* curl = curl_easy_init();
@@ -190,7 +198,8 @@ FetchResult FetchHttp(const std::string& url, const std::string& postData,
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &r.bytes);
+  Sink sink{&r.bytes, maxBytes};
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
   // A server that accepts and then says nothing is given up after a while, not waited on.
@@ -200,7 +209,7 @@ FetchResult FetchHttp(const std::string& url, const std::string& postData,
   curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/4.0 (compatible; marginobrowser)");
   curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
   // A page larger than this is not a page we can show.
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxPageBytes));
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
   if (!postData.empty()) {
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, postData.data());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postData.size()));
@@ -285,9 +294,11 @@ std::string ResolveUrl(const std::string& base, const std::string& ref) {
   return Join(t);
 }
 
-FetchResult Fetch(const std::string& url, const std::string& postData, const std::string& headers) {
+FetchResult Fetch(const std::string& url, const std::string& postData, const std::string& headers,
+                  std::size_t maxBytes) {
+  if (maxBytes == 0 || maxBytes > kMaxPageBytes) maxBytes = kMaxPageBytes;
   std::string scheme = SchemeOf(url);
-  if (scheme == "http" || scheme == "https") return FetchHttp(url, postData, headers);
+  if (scheme == "http" || scheme == "https") return FetchHttp(url, postData, headers, maxBytes);
   FetchResult r;
   r.finalUrl = url;
   std::string path = scheme.empty() ? url : FilePathOfUrl(url);
@@ -299,7 +310,7 @@ FetchResult Fetch(const std::string& url, const std::string& postData, const std
     r.error = "cannot open " + url + ": unsupported address";
     return r;
   }
-  return ReadPageFile(path, r);
+  return ReadPageFile(path, r, maxBytes);
 }
 
 }  // namespace host::browser

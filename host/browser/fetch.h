@@ -1,6 +1,7 @@
 // Fetching a page: file paths and file: addresses from disk, http: and https: through libcurl.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace host::browser {
@@ -14,9 +15,10 @@ struct FetchResult {
   std::string error;        // one line when !ok
 };
 
-// postData empty: GET. headers: "Name: value" lines separated by CR LF or LF.
+// postData empty: GET. headers: "Name: value" lines separated by CR LF or LF. What is larger
+// than maxBytes (0: as large as a page may be) fails.
 FetchResult Fetch(const std::string& url, const std::string& postData = {},
-                  const std::string& headers = {});
+                  const std::string& headers = {}, std::size_t maxBytes = 0);
 
 // The address a browser shows for what the user typed: an absolute path
 // becomes a file: address; addresses keep their query and fragment.

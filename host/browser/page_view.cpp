@@ -8,6 +8,7 @@
 #include "host/browser/browser_window.h"
 #include "host/page/font.h"
 #include "host/page/painter.h"
+#include "host/win/painting.h"
 #include "host/win/window_testing.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
@@ -41,6 +42,9 @@ class GdiPainter final : public page::Painter {
   void DrawMarker(double x, double baseline, std::u16string_view text, const page::FontSpec& font,
                   page::Color c) override {
     DrawText(x, baseline, text, font, c);
+  }
+  void DrawImage(double x, double y, double w, double h, const page::DecodedImage& img) override {
+    if (cairo_t* cr = host::win::CairoOf(dc_)) page::DrawImageWithCairo(cr, x, y, w, h, img);
   }
   void DrawLine(double x1, double y1, double x2, double y2, double width, page::Color c,
                 page::BorderStyle) override {
@@ -81,6 +85,7 @@ class RecordingPainter final : public page::Painter {
   void DrawLine(double, double, double, double, double, page::Color, page::BorderStyle) override {}
   void DrawMarker(double, double, std::u16string_view, const page::FontSpec&,
                   page::Color) override {}
+  void DrawImage(double, double, double, double, const page::DecodedImage&) override {}
   std::vector<Piece> pieces;
 };
 

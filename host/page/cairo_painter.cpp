@@ -40,6 +40,29 @@ void SetColor(cairo_t* cr, Color c) {
 }
 }  // namespace
 
+void DrawImageWithCairo(cairo_t* cr, double x, double y, double w, double h,
+                        const DecodedImage& img) {
+  if (!(w > 0 && h > 0) || img.width <= 0 || img.height <= 0) return;
+  // The pixels are only read: cairo takes them as they are, without a copy.
+  cairo_surface_t* s = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(img.pixels.data())),
+      CAIRO_FORMAT_ARGB32, img.width, img.height, img.width * 4);
+  cairo_save(cr);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_clip(cr);
+  cairo_translate(cr, x, y);
+  cairo_scale(cr, w / img.width, h / img.height);
+  cairo_set_source_surface(cr, s, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_surface_destroy(s);
+}
+
+void CairoPainter::DrawImage(double x, double y, double w, double h, const DecodedImage& img) {
+  DrawImageWithCairo(impl_->cr, x, y, w, h, img);
+}
+
 void CairoPainter::FillRect(double x, double y, double w, double h, Color c) {
   if (c.none() || w <= 0 || h <= 0) return;
   SetColor(impl_->cr, c);

@@ -88,6 +88,29 @@ void ApplyListDefaults(const Node* e, const std::u16string& t, ComputedStyle& s)
     if (*type == name) s.listStyle = style;
 }
 
+// The align attribute: the text's side in blocks and cells, the side a picture floats to.
+void ApplyAlignAttribute(const Node* e, const std::u16string& t, ComputedStyle& s) {
+  if (t == u"center") s.textAlign = TextAlign::Center;
+  if (t == u"th") s.textAlign = TextAlign::Center;
+  if (const std::u16string* c = e->GetAttr(u"clear"); c && t == u"br") {
+    std::u16string v = Lower(Trim(*c));
+    s.clear = v == u"left"                  ? kClearLeft
+              : v == u"right"               ? kClearRight
+              : v == u"all" || v == u"both" ? kClearLeft | kClearRight
+                                            : 0;
+  }
+  const std::u16string* a = e->GetAttr(u"align");
+  if (!a) return;
+  std::u16string v = Lower(Trim(*a));
+  bool heading = t.size() == 2 && t[0] == u'h' && t[1] >= u'1' && t[1] <= u'6';
+  if (t == u"p" || t == u"div" || heading || t == u"td" || t == u"th" || t == u"tr")
+    ParseTextAlign(v, &s.textAlign);
+  bool picture = t == u"img" || (t == u"input" && e->GetAttr(u"type") &&
+                                 Lower(Trim(*e->GetAttr(u"type"))) == u"image");
+  if (picture && v == u"left") s.floating = Float::Left;
+  if (picture && v == u"right") s.floating = Float::Right;
+}
+
 void ApplyTableDefaults(const Node* e, const std::u16string& t, ComputedStyle& s) {
   static constexpr Color kGray{128, 128, 128, 255};
   double len;
@@ -171,6 +194,7 @@ void ApplyDefaults(const Node* e, ComputedStyle& s) {
   if (t == u"nobr") s.noWrap = true;
   ApplyListDefaults(e, t, s);
   ApplyTableDefaults(e, t, s);
+  ApplyAlignAttribute(e, t, s);
   if (const std::u16string* c = e->GetAttr(u"color"); c && t == u"font") ParseColor(*c, &s.color);
   if (const std::u16string* b = e->GetAttr(u"bgcolor")) ParseColor(*b, &s.background);
 }
@@ -341,6 +365,7 @@ ComputedStyle StyleResolver::Compute(const Node* e, const ComputedStyle& parent)
   s.lineHeightScale = parent.lineHeightScale;
   s.lineHeight = parent.lineHeight;
   s.borderSpacing = parent.borderSpacing;
+  s.textAlign = parent.textAlign;
   ApplyDefaults(e, s);
   const double uaSize = s.fontSize, uaTop = s.marginTop, uaBottom = s.marginBottom;
   for (const Rule& r : rules_)

@@ -30,6 +30,10 @@ enum class ListStyle : std::uint8_t {
   UpperRoman
 };
 enum class CellAlign : std::uint8_t { Middle, Top, Bottom };
+// Justified lines are set as left-aligned ones.
+enum class TextAlign : std::uint8_t { Left, Right, Center, Justify };
+enum class Float : std::uint8_t { None, Left, Right };
+enum Clear : std::uint8_t { kClearLeft = 1, kClearRight = 2 };
 enum Side : std::uint8_t { kTop = 0, kRight = 1, kBottom = 2, kLeft = 3 };
 enum class BorderStyle : std::uint8_t { None, Solid, Dotted, Dashed, Double };
 enum Decoration : std::uint8_t { kUnderline = 1, kOverline = 2, kLineThrough = 4 };
@@ -68,6 +72,10 @@ struct ComputedStyle {
   // Tables: spacing between cells, and where a cell's content sits in a taller row.
   double borderSpacing = 2;
   CellAlign cellAlign = CellAlign::Middle;
+  TextAlign textAlign = TextAlign::Left;
+  Float floating = Float::None;
+  std::uint8_t clear = 0;  // Clear bits
+  double height = 0;       // px; 0: automatic (pictures only)
   double lineHeightPx() const {
     return lineHeightScale > 0 ? lineHeightScale * fontSize : lineHeight;
   }

@@ -351,7 +351,43 @@ void ParseWidth(std::u16string_view v, double fontSize, ComputedStyle& s) {
   }
 }
 
+bool ParseTextAlign(std::u16string_view v, TextAlign* out) {
+  static constexpr std::pair<std::u16string_view, TextAlign> kAligns[] = {
+      {u"left", TextAlign::Left},
+      {u"right", TextAlign::Right},
+      {u"center", TextAlign::Center},
+      {u"justify", TextAlign::Justify}};
+  for (const auto& [name, align] : kAligns)
+    if (v == name) return *out = align, true;
+  return false;
+}
+
 namespace {
+
+void ApplyTextAlign(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  ParseTextAlign(v, &s.textAlign);
+}
+
+void ApplyFloat(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  if (v == u"left") s.floating = Float::Left;
+  if (v == u"right") s.floating = Float::Right;
+  if (v == u"none") s.floating = Float::None;
+}
+
+void ApplyClear(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  if (v == u"left") s.clear = kClearLeft;
+  if (v == u"right") s.clear = kClearRight;
+  if (v == u"both") s.clear = kClearLeft | kClearRight;
+  if (v == u"none") s.clear = 0;
+}
+
+void ApplyHeight(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
+  double len;
+  if (v == u"auto")
+    s.height = 0;
+  else if (ParseLength(v, s.fontSize, &len) && len > 0)
+    s.height = len;
+}
 
 void ApplyWidth(std::u16string_view v, ComputedStyle& s, const ComputedStyle&) {
   ParseWidth(v, s.fontSize, s);
@@ -430,6 +466,10 @@ constexpr Property kProperties[] = {
     {u"white-space", ApplyWhiteSpace},
     {u"line-height", ApplyLineHeight},
     {u"width", ApplyWidth},
+    {u"height", ApplyHeight},
+    {u"text-align", ApplyTextAlign},
+    {u"float", ApplyFloat},
+    {u"clear", ApplyClear},
     {u"margin", ApplyMargin},
     {u"margin-top", ApplyMarginSide<&ComputedStyle::marginTop>},
     {u"margin-bottom", ApplyMarginSide<&ComputedStyle::marginBottom>},

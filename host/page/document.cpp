@@ -15,7 +15,7 @@
 namespace host::page {
 
 Document::Document(std::string_view bytes, std::u16string url, std::string_view contentType)
-    : url_(std::move(url)) {
+    : url_(std::move(url)), images_(std::make_unique<ImageStore>(Utf16ToUtf8(url_))) {
   Charset cs = DetectCharset(bytes, contentType);
   charset_ = CharsetName(cs);
   root_ = ParseDocument(DecodeToUtf8(bytes, cs), &quirks_);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/page/dom.h"
+#include "host/page/image_store.h"
 #include "host/page/markup_index.h"
 #include "host/page/serializer.h"
 #include "host/page/style_sheet.h"
@@ -88,6 +89,8 @@ class Document {
   std::vector<std::shared_ptr<StyleSheet>>& sheets() { return sheets_; }
   std::uint64_t styleVersion() const { return styleVersion_; }
   void StyleChanged() { ++styleVersion_; }
+  // The page's pictures, decoded once each.
+  ImageStore& images() { return *images_; }
 
  private:
   struct Boundary {
@@ -144,6 +147,7 @@ class Document {
   std::optional<MarkupIndex> pasted_;
   PasteStats pasteStats_;
   std::vector<std::shared_ptr<StyleSheet>> sheets_;
+  std::unique_ptr<ImageStore> images_;
 };
 
 }  // namespace host::page

@@ -117,7 +117,7 @@ void Layout::Flow::OpenBody() {
     FlushMargin();
     y_ += s.border[kTop].used() + s.padding[kTop];
   }
-  lineX_ = f.x;
+  StartLine();
   order_.push_back(body_);
 }
 
@@ -152,6 +152,11 @@ bool Layout::Flow::Enter(Node* n) {
   order_.push_back(n);
   if (n->Is(u"br")) {
     FlushLine(LineEmpty(), si);
+    if (s.clear) ClearAfterBreak(s.clear);
+    return false;
+  }
+  if (IsPicture(n)) {
+    PlacePicture(n, si, s);
     return false;
   }
   OpenList(n);
@@ -224,7 +229,7 @@ void Layout::Flow::OpenBlock(Node* n, std::uint32_t si, const ComputedStyle& s, 
 // it unless an edge of its own stops them.
 void Layout::Flow::PushBlock(Node* n, std::uint32_t si, const ComputedStyle& s, Kind kind,
                              double bx, double bw) {
-  AddMargin(s.marginTop);
+  if (!ClearForBlock(s)) AddMargin(s.marginTop);
   double x = bx + s.border[kLeft].used() + s.padding[kLeft];
   double w = std::max(1.0, bw - s.horizontalExtras());
   stack_.push_back({n, si, kind, x, w, bx, bw, y_, false, 0});
@@ -233,7 +238,7 @@ void Layout::Flow::PushBlock(Node* n, std::uint32_t si, const ComputedStyle& s, 
     FlushMargin();
     y_ += s.border[kTop].used() + s.padding[kTop];
   }
-  lineX_ = x;
+  StartLine();
 }
 
 void Layout::Flow::AddMargin(double m) {
@@ -333,15 +338,16 @@ void Layout::Flow::Place(Node* t, std::uint32_t from, std::uint32_t to, std::u16
   FontSpec font = FontOf(s);
   double w = out_.fonts_.Width(text, font);
   double space = pendingSpace_ && !LineEmpty() ? out_.fonts_.Width(u" ", font) : 0;
-  const Frame& b = BlockOf();
-  if (!LineEmpty() && !s.noWrap && lineX_ + space + w > b.x + b.width) {
+  if (!LineEmpty() && !s.noWrap && lineX_ + space + w > lineRight_) {
     FlushLine(false, style);
     space = 0;
+  }
+  while (LineEmpty() && lineX_ + w > lineRight_ && MoveBelowFloat()) {
   }
   // The space between two words is painted with the element it stands in,
   // so that a background or a line runs on under it.
   double lead = 0;
-  if (space > 0) {
+  if (space > 0 && lastWasRun_) {
     Layout::Run& last = out_.runs_.back();
     if (last.style == spaceStyle_) {
       last.trailing = style;
@@ -372,6 +378,7 @@ void Layout::Flow::Append(Node* t, std::uint32_t from, std::uint32_t to, double 
   }
   lastX_ = lineX_;
   lastWidth_ = w;
+  lastWasRun_ = true;
 }
 
 // Ends the current line; a forced break on an empty line still takes a line's height.
@@ -386,7 +393,10 @@ void Layout::Flow::FlushLine(bool forced, std::uint32_t style) {
     SetLine();
   }
   lineFirst_ = out_.runs_.size();
-  lineX_ = BlockOf().x;
+  linePictures_.clear();
+  lastWasRun_ = false;
+  if (!pendingFloats_.empty()) PlacePendingFloats();
+  StartLine();
   pendingSpace_ = false;
 }
 
@@ -415,7 +425,18 @@ void Layout::Flow::SetLine() {
     ascent = std::max(ascent, a + std::max(0.0, s.verticalShift));
     descent = std::max(descent, d + std::max(0.0, -s.verticalShift));
   }
+  // Pictures stand on the baseline, with the room of the block's text below it; in quirks mode,
+  // as old pages expect, a line of pictures only is as tall as they are.
+  if (!linePictures_.empty() && (!line.empty() || !out_.doc_.quirks())) {
+    const auto [a, d] = LineBox(BlockOf().style);
+    ascent = std::max(ascent, a);
+    descent = std::max(descent, d);
+  }
+  for (std::size_t i : linePictures_) ascent = std::max(ascent, out_.pictures_[i].height);
   for (Layout::Run& r : line) r.baseline = y_ + ascent - out_.StyleAt(r.style).verticalShift;
+  for (std::size_t i : linePictures_)
+    out_.pictures_[i].top = y_ + ascent - out_.pictures_[i].height;
+  AlignLine();
   double top = y_;
   y_ += std::ceil(ascent + descent);
   out_.lines_.push_back({top, y_, static_cast<std::uint32_t>(lineFirst_)});
@@ -433,7 +454,9 @@ void Layout::Flow::CloseBody() {
   }
   out_.blocks_.push_back({body_, b.bx, top, b.bw, y_ - top, 1});
   AddMargin(s.marginBottom);
-  out_.height_ = static_cast<int>(std::ceil(y_ + std::max(0.0, pendingMargin_)));
+  double bottom =
+      std::max(y_ + std::max(0.0, pendingMargin_), FloatsBottom(kClearLeft | kClearRight, body_));
+  out_.height_ = static_cast<int>(std::ceil(bottom));
 }
 
 void Layout::Flow::IndexLines() {
@@ -459,6 +482,10 @@ void Layout::Flow::UniteBoxes() {
           Rect{static_cast<int>(std::floor(r.x - r.lead)), static_cast<int>(std::floor(top)),
                static_cast<int>(std::ceil(r.right)), static_cast<int>(std::ceil(top + (a + d)))});
   }
+  for (const Layout::Picture& p : out_.pictures_)
+    Unite(p.node, Rect{static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.top)),
+                       static_cast<int>(std::ceil(p.x + p.width)),
+                       static_cast<int>(std::ceil(p.top + p.height))});
   for (const Block& b : out_.blocks_) {
     if (b.node->layoutStamp != out_.stamp_) continue;
     out_.boxes_[b.node->layoutIndex] = Rect{static_cast<int>(b.x), static_cast<int>(b.top),

@@ -85,6 +85,13 @@ class Layout {
     std::u16string text;
     std::uint32_t style;
   };
+  // A picture's box (IMG, INPUT of type image), in a line or floated; no image: its alt box.
+  struct Picture {
+    const Node* node;
+    double x, top, width, height;
+    const DecodedImage* image;  // kept by the document's image store
+    std::uint32_t style;
+  };
   static FontSpec FontOf(const ComputedStyle& s);
   const ComputedStyle& StyleAt(std::uint32_t si) const { return styles_[styleRefs_[si]]; }
   const std::pair<double, double>& MetricsOf(std::uint32_t si) const {
@@ -103,6 +110,7 @@ class Layout {
   std::vector<Line> lines_;
   std::vector<Block> blocks_;
   std::vector<Marker> markers_;
+  std::vector<Picture> pictures_;
   std::uint64_t stamp_ = 0;
   std::vector<Rect> boxes_;  // per element, by Node::layoutIndex
   std::vector<bool> hasBox_;

@@ -39,7 +39,8 @@ class Layout::Flow {
     double rowTop = 0, rowBottom = 0;
     std::size_t cursor = 0;  // the next free column of the row
     struct Cell {
-      std::size_t block, runs, lines, blocks, markers;  // where the cell's own output starts
+      std::size_t block, runs, lines, blocks, markers,
+          pictures;  // where the cell's own output starts
       CellAlign align;
     };
     std::vector<Cell> cells;
@@ -68,9 +69,11 @@ class Layout::Flow {
              std::uint32_t style);
   void Append(Node* t, std::uint32_t from, std::uint32_t to, double w, double lead,
               std::uint32_t style);
-  bool LineEmpty() const { return out_.runs_.size() == lineFirst_; }
+  bool LineEmpty() const { return out_.runs_.size() == lineFirst_ && linePictures_.empty(); }
   void FlushLine(bool forced, std::uint32_t style);
   void SetLine();
+  void AlignLine();
+  void ShiftLine(double dx);
   std::pair<double, double> LineBox(std::uint32_t style) const;
   void CloseBody();
   void IndexLines();
@@ -85,6 +88,24 @@ class Layout::Flow {
   void PlaceMarkers(double baseline);
   void EndItem(const Node* n);
 
+  // Pictures and floats (layout_pictures.cpp).
+  static bool IsPicture(const Node* n);
+  // Width and height of a picture's box; containerWidth below 0 when it is not known yet.
+  std::pair<double, double> PictureSize(const Node* n, const ComputedStyle& s,
+                                        const DecodedImage* img, double containerWidth);
+  const DecodedImage* ImageOf(const Node* n);
+  void PlacePicture(Node* n, std::uint32_t si, const ComputedStyle& s);
+  void PutFloat(std::size_t picture);
+  void PlacePendingFloats();
+  const Node* Context() const;
+  void FreeAt(double y, double& left, double& right) const;
+  double FloatsBottom(std::uint8_t sides, const Node* context) const;
+  bool MoveBelowFloat();
+  bool ClearForBlock(const ComputedStyle& s);
+  void ClearAfterBreak(std::uint8_t sides);
+  void DropFloats(const Node* context);
+  void StartLine();
+
   // Tables (layout_table.cpp).
   void OpenTable(Node* n, std::uint32_t si, const ComputedStyle& s);
   void OpenRow(Node* n, std::uint32_t si, const ComputedStyle& s);
@@ -92,7 +113,7 @@ class Layout::Flow {
   void CloseCell(const Frame& f);
   void CloseRow(const Frame& f);
   void Shift(const Grid::Cell& c, std::size_t runsEnd, std::size_t linesEnd, std::size_t blocksEnd,
-             std::size_t markersEnd, double dy);
+             std::size_t markersEnd, std::size_t picturesEnd, double dy);
   Grid* GridOf(Kind kind);
   Widths Measure(const Node* n, const ComputedStyle& s, int depth);
   void MeasureInto(const Node* n, const ComputedStyle& s, int depth, Widths& acc, double& line);
@@ -125,6 +146,18 @@ class Layout::Flow {
   };
   std::vector<PendingMarker> markers_;  // items whose first line has not come yet
   std::vector<Grid> grids_;
+  // The room the line being filled has between the floats beside it.
+  double lineLeft_ = 0, lineRight_ = 0;
+  bool lastWasRun_ = false;                 // the line's last piece is a run, whose space may widen
+  std::vector<std::size_t> linePictures_;   // the pictures in the line being filled
+  std::vector<std::size_t> pendingFloats_;  // floats that go below the line being filled
+  // A float's margin box, in the block formatting context (the body or a cell) it lies in.
+  struct FloatBox {
+    double left, right, top, bottom;
+    Float side;
+    const Node* context;
+  };
+  std::vector<FloatBox> floats_;
 };
 
 }  // namespace host::page

@@ -38,8 +38,16 @@ class PaintRecorder final : public Painter {
                   Color) override {
     markers.push_back({x, baseline, font, std::u16string(text)});
   }
+  struct Image {
+    double x, y, w, h;
+    int width, height;
+  };
+  void DrawImage(double x, double y, double w, double h, const DecodedImage& img) override {
+    images.push_back({x, y, w, h, img.width, img.height});
+  }
   std::vector<Text> texts, markers;
   std::vector<Line> lines;
+  std::vector<Image> images;
 };
 
 struct Laid {

@@ -47,6 +47,39 @@ class Layout::Painting {
       p_.DrawLine(x + w - t / 2, y, x + w - t / 2, y + h, t, b[kRight].color, b[kRight].style);
   }
 
+  // Pictures, or for one that cannot be shown a thin frame with as much of its alt text as fits.
+  void Pictures() {
+    for (const Picture& p : l_.pictures_) {
+      if (p.top > bottom_ || p.top + p.height < top_ || p.width <= 0 || p.height <= 0) continue;
+      double x = p.x - sx_, y = p.top - sy_;
+      if (p.image) {
+        p_.DrawImage(x, y, p.width, p.height, *p.image);
+        continue;
+      }
+      static constexpr Color kFrame{160, 160, 160, 255};
+      p_.DrawLine(x, y + 0.5, x + p.width, y + 0.5, 1, kFrame, BorderStyle::Solid);
+      p_.DrawLine(x, y + p.height - 0.5, x + p.width, y + p.height - 0.5, 1, kFrame,
+                  BorderStyle::Solid);
+      p_.DrawLine(x + 0.5, y, x + 0.5, y + p.height, 1, kFrame, BorderStyle::Solid);
+      p_.DrawLine(x + p.width - 0.5, y, x + p.width - 0.5, y + p.height, 1, kFrame,
+                  BorderStyle::Solid);
+      AltText(p, x, y);
+    }
+  }
+
+  void AltText(const Picture& p, double x, double y) {
+    const std::u16string* alt = p.node->GetAttr(u"alt");
+    const auto& [ascent, descent] = l_.MetricsOf(p.style);
+    if (!alt || alt->empty() || ascent + descent > p.height - 2) return;
+    const ComputedStyle& s = l_.StyleAt(p.style);
+    FontSpec font = FontOf(s);
+    // Whole characters, as many as fit inside the frame: the box clips the rest.
+    std::u16string_view text = std::u16string_view(*alt).substr(0, 256);
+    double room = p.width - 4;
+    while (!text.empty() && l_.fonts_.Width(text, font) > room) text.remove_suffix(1);
+    if (!text.empty()) p_.DrawMarker(x + 2, y + 2 + ascent, text, font, s.color);
+  }
+
   void Markers() {
     for (const Marker& m : l_.markers_) {
       const auto& [ascent, descent] = l_.MetricsOf(m.style);
@@ -159,6 +192,7 @@ void Layout::Paint(Painter& p, int scrollX, int scrollY, int viewWidth, int view
   (void)viewWidth;
   Painting paint(*this, p, scrollX, scrollY, viewHeight, selStart, selEnd);
   paint.Blocks();
+  paint.Pictures();
   paint.Markers();
   paint.Runs();
 }

@@ -98,6 +98,10 @@ void Layout::Flow::MeasureInto(const Node* n, const ComputedStyle& s, int depth,
     if (cs.display == Display::None) continue;
     if (c->Is(u"br")) {
       endLine();
+    } else if (IsPicture(c)) {
+      double w = PictureSize(c, cs, ImageOf(c), -1).first;
+      acc.min = std::max(acc.min, cs.noWrap ? line + w : w);
+      line += w;
     } else if (cs.display == Display::Inline) {
       MeasureInto(c, cs, depth + 1, acc, line);
     } else {
@@ -237,7 +241,7 @@ void Layout::Flow::OpenCell(Node* n, std::uint32_t si, const ComputedStyle& s) {
   y_ = g->rowTop;
   pendingMargin_ = 0;
   g->cells.push_back({0, out_.runs_.size(), out_.lines_.size(), out_.blocks_.size(),
-                      out_.markers_.size(), s.cellAlign});
+                      out_.markers_.size(), out_.pictures_.size(), s.cellAlign});
   std::uint32_t index = static_cast<std::uint32_t>(g - grids_.data());
   double left = BlockOf().x + g->colX[col];
   ComputedStyle noMargins = s;
@@ -249,6 +253,9 @@ void Layout::Flow::OpenCell(Node* n, std::uint32_t si, const ComputedStyle& s) {
 void Layout::Flow::CloseCell(const Frame& f) {
   FlushLine(false, f.style);
   FlushMargin();
+  // A cell holds its floats: they end in it, and it is as tall as they are.
+  y_ = std::max(y_, FloatsBottom(kClearLeft | kClearRight, f.element));
+  DropFloats(f.element);
   const ComputedStyle& s = out_.StyleAt(f.style);
   y_ += s.border[kBottom].used() + s.padding[kBottom];
   Grid& g = grids_[f.table];
@@ -274,7 +281,8 @@ void Layout::Flow::CloseRow(const Frame& f) {
     bool last = i + 1 == g.cells.size();
     const Grid::Cell* next = last ? nullptr : &g.cells[i + 1];
     Shift(c, next ? next->runs : out_.runs_.size(), next ? next->lines : out_.lines_.size(),
-          c.block, next ? next->markers : out_.markers_.size(), dy);
+          c.block, next ? next->markers : out_.markers_.size(),
+          next ? next->pictures : out_.pictures_.size(), dy);
   }
   out_.blocks_.push_back({f.element, f.bx, g.rowTop, f.bw, height, f.style});
   y_ = g.rowBottom + g.spacing;
@@ -282,7 +290,8 @@ void Layout::Flow::CloseRow(const Frame& f) {
 }
 
 void Layout::Flow::Shift(const Grid::Cell& c, std::size_t runsEnd, std::size_t linesEnd,
-                         std::size_t blocksEnd, std::size_t markersEnd, double dy) {
+                         std::size_t blocksEnd, std::size_t markersEnd, std::size_t picturesEnd,
+                         double dy) {
   for (std::size_t i = c.runs; i < runsEnd; ++i) out_.runs_[i].baseline += dy;
   for (std::size_t i = c.lines; i < linesEnd; ++i) {
     out_.lines_[i].top += dy;
@@ -290,6 +299,7 @@ void Layout::Flow::Shift(const Grid::Cell& c, std::size_t runsEnd, std::size_t l
   }
   for (std::size_t i = c.blocks; i < blocksEnd; ++i) out_.blocks_[i].top += dy;
   for (std::size_t i = c.markers; i < markersEnd; ++i) out_.markers_[i].baseline += dy;
+  for (std::size_t i = c.pictures; i < picturesEnd; ++i) out_.pictures_[i].top += dy;
 }
 
 }  // namespace host::page

@@ -58,6 +58,7 @@ class TextRecorder final : public Painter {
                   Color) override {
     markers.push_back({x, baseline, font, std::u16string(text)});
   }
+  void DrawImage(double, double, double, double, const DecodedImage&) override {}
   std::vector<Text> texts;
   std::vector<Text> markers;
 };

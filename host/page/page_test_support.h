@@ -27,9 +27,9 @@ inline std::string ReadFile(const std::string& path) {
 
 inline const std::vector<std::string>& CorpusNames() {
   static const std::vector<std::string> names = {
-      "entities", "nbsp",          "comments",   "scripts",       "attr_gt", "tables",
-      "br",       "nested_inline", "whitespace", "nonascii",      "pre",     "windows1252",
-      "names",    "comment_gt",    "textarea",   "pre_leading_lf"};
+      "entities", "nbsp",          "comments",   "scripts",        "attr_gt", "tables",
+      "br",       "nested_inline", "whitespace", "nonascii",       "pre",     "windows1252",
+      "names",    "comment_gt",    "textarea",   "pre_leading_lf", "pictures"};
   return names;
 }
 

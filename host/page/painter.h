@@ -7,6 +7,9 @@
 
 #include "host/page/css.h"
 #include "host/page/font.h"
+#include "host/page/image_decode.h"
+
+typedef struct _cairo cairo_t;
 
 namespace host::page {
 
@@ -23,7 +26,13 @@ class Painter {
   // nothing that maps the page's text to places takes it for some.
   virtual void DrawMarker(double x, double baseline, std::u16string_view text, const FontSpec& font,
                           Color c) = 0;
+  // A picture scaled into the box.
+  virtual void DrawImage(double x, double y, double w, double h, const DecodedImage& img) = 0;
 };
+
+// Draws a picture scaled into a box of a cairo context; nothing for an empty box.
+void DrawImageWithCairo(cairo_t* cr, double x, double y, double w, double h,
+                        const DecodedImage& img);
 
 class CairoPainter final : public Painter {
  public:
@@ -41,6 +50,7 @@ class CairoPainter final : public Painter {
                   Color c) override {
     DrawText(x, baseline, text, font, c);
   }
+  void DrawImage(double x, double y, double w, double h, const DecodedImage& img) override;
   // False when the file cannot be written.
   bool WritePng(const std::string& path);
   // The pixel at (x, y) as 0xRRGGBB.
