@@ -11,6 +11,7 @@
 
 #include "host/win/window_recorder_testing.h"
 #include "host/win/window_testing.h"
+#include "platform/gdi.h"
 
 namespace host::browser {
 namespace {
@@ -209,6 +210,78 @@ TEST(BrowserThreads, WorkHandsWorkBackAndFailuresReachTheCaller) {
   bool ran = false;
   threads.Run(a, [&] { ran = true; });
   EXPECT_TRUE(ran);
+}
+
+// Two captioned windows, each made on its own thread; only the one in front shows its caption
+// active, whichever thread brought it there and whichever thread paints.
+class CaptionsOfTwoThreads : public ::testing::Test {
+ protected:
+  static constexpr RECT kFirst{40, 40, 340, 240}, kSecond{400, 40, 700, 240};
+
+  void SetUp() override {
+    second_ = threads_.Start();
+    threads_.Run(second_, [this] {
+      secondClass_.emplace("CaptionOfTheSecondThread");
+      secondWindow_ = secondClass_->Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, kSecond);
+    });
+    firstClass_.emplace("CaptionOfTheFirstThread");
+    firstWindow_ = firstClass_->Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, kFirst);
+  }
+  void TearDown() override {
+    DestroyWindow(firstWindow_);
+    firstClass_.reset();
+    threads_.Run(second_, [this] {
+      DestroyWindow(secondWindow_);
+      secondClass_.reset();
+    });
+  }
+  // Each thread's turn: what was sent to it and its painting.
+  void Turns() {
+    for (DWORD t : threads_.ids()) threads_.Run(t, [] { host::win::PaintAll(); });
+  }
+  // Whether the desktop shows the window's caption in the active caption's colour: a point of
+  // the caption's bar left of its buttons, where no title is written.
+  static bool CaptionActive(const RECT& r) {
+    COLORREF c =
+        host::win::DesktopPixels(RECT{r.left + 150, r.top + 10, r.left + 151, r.top + 11})[0];
+    EXPECT_TRUE(c == GetSysColor(COLOR_ACTIVECAPTION) || c == GetSysColor(COLOR_INACTIVECAPTION))
+        << std::hex << c;
+    return c == GetSysColor(COLOR_ACTIVECAPTION);
+  }
+
+  BrowserThreads threads_;
+  DWORD second_ = 0;
+  std::optional<Recorder> firstClass_, secondClass_;
+  HWND firstWindow_ = nullptr, secondWindow_ = nullptr;
+};
+
+TEST_F(CaptionsOfTwoThreads, OnlyTheForegroundWindowsCaptionIsActive) {
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    bool firstActive, secondActive;
+  };
+  const Step steps[] = {
+      {"the first thread brings its window to the front",
+       [this] { SetForegroundWindow(firstWindow_); }, true, false},
+      {"the second thread brings its window to the front",
+       [this] { threads_.Run(second_, [this] { SetForegroundWindow(secondWindow_); }); }, false,
+       true},
+      {"the first thread brings its still active window back",
+       [this] { SetForegroundWindow(firstWindow_); }, true, false},
+      {"the first thread brings the second thread's window to the front",
+       [this] { SetForegroundWindow(secondWindow_); }, false, true},
+      {"the second thread brings the first thread's window to the front",
+       [this] { threads_.Run(second_, [this] { SetForegroundWindow(firstWindow_); }); }, true,
+       false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    Turns();
+    EXPECT_EQ(CaptionActive(kFirst), step.firstActive);
+    EXPECT_EQ(CaptionActive(kSecond), step.secondActive);
+  }
 }
 
 }  // namespace

@@ -73,6 +73,12 @@ LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // Closing the frame (its close box, the window manager) closes the browser
 // window the whole way: OnQuit and the documents' unload come first.
 LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  // Brought to the front again, the frame leaves the focus where it was inside it (the page),
+  // so that keys pressed at once reach what had them before.
+  if (msg == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) {
+    HWND focus = GetFocus();
+    if (focus && IsChild(hwnd, focus)) return 0;
+  }
   if (msg == WM_CLOSE || msg == WM_SIZE || msg == WM_MOVE) {
     for (BrowserWindow* w : Windows()) {
       if (w->frameWindow() != hwnd || w->closed()) continue;

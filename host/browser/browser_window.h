@@ -54,9 +54,10 @@ class BrowserWindow {
                        const std::u16string& target, const std::string& postData,
                        const std::string& headers);
   void StopLoading();
-  // Goes back to the top page shown before the current one; false when there is none.
+  // Goes back to what was shown before: the top page, or the page a frame showed before a link
+  // navigated it (frame navigations are steps of the history too); false when there is none.
   bool GoBack();
-  // Goes on to the top page that was shown after the current one; false when there is none.
+  // Goes on to what was shown after the current step; false when there is none.
   bool GoForward();
   bool CanGoBack() const { return !history_.empty() && historyAt_ > 0; }
   bool CanGoForward() const { return historyAt_ + 1 < history_.size(); }
@@ -110,11 +111,26 @@ class BrowserWindow {
   void FrameChanged() { Layout(); }
 
  private:
+  // Where each frame is, as the indexes of the frames that lead to it from the top, and what
+  // it shows.
+  using FramePath = std::vector<std::size_t>;
+  using FrameAddresses = std::vector<std::pair<FramePath, std::string>>;
+  // A step of the history: the top page and the pages its frames showed.
+  struct Visit {
+    std::string top;
+    FrameAddresses frames;
+  };
   struct Pending {
-    ComPtr<WebBrowser> browser;
+    ComPtr<WebBrowser> browser;  // null: bring the frames back to `frames`
     std::string url, postData, headers;
     bool fromHistory = false;
+    FrameAddresses frames;
   };
+  void Travel(const Visit& v);
+  FrameAddresses FramesShown() const;
+  WebBrowser* FrameAt(const FramePath& path) const;
+  void RestoreFrames(const FrameAddresses& frames);
+  void Remember(WebBrowser* navigated);
   void CreateWindows();
   void LoadHelperObjects();
   void ReleaseHelperObjects();
@@ -151,8 +167,8 @@ class BrowserWindow {
   };
   std::vector<Helper> helpers_;
   std::deque<Pending> queue_;
-  // The top pages shown, oldest first, and which of them is shown.
-  std::vector<std::string> history_;
+  // The steps shown, oldest first, and which of them is shown.
+  std::vector<Visit> history_;
   std::size_t historyAt_ = 0;
   bool navigating_ = false;
   bool stopped_ = false;

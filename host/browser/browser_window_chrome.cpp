@@ -63,8 +63,7 @@ std::string BrowserWindow::HomePage() {
 bool BrowserWindow::GoForward() {
   if (closed_ || !CanGoForward()) return false;
   ++historyAt_;
-  queue_.push_back({top_, history_[historyAt_], {}, {}, true});
-  if (!navigating_) Drain();
+  Travel(history_[historyAt_]);
   return true;
 }
 

@@ -182,7 +182,7 @@ void BrowserWindow::RequestNavigate(WebBrowser* from, const std::string& url, LO
     });
     if (named) b = named;
   }
-  queue_.push_back({ComPtr<WebBrowser>(b), address, postData, headers});
+  queue_.push_back({ComPtr<WebBrowser>(b), address, postData, headers, false, {}});
   if (!navigating_) Drain();
 }
 
@@ -203,9 +203,66 @@ void BrowserWindow::Drain() {
 bool BrowserWindow::GoBack() {
   if (closed_ || history_.empty() || historyAt_ == 0) return false;
   --historyAt_;
-  queue_.push_back({top_, history_[historyAt_], {}, {}, true});
-  if (!navigating_) Drain();
+  Travel(history_[historyAt_]);
   return true;
+}
+
+// The top page is loaded again only when another is shown; then each frame showing another
+// page than the step's is navigated back to it, outer frames first.
+void BrowserWindow::Travel(const Visit& v) {
+  if (top_->url() != v.top) queue_.push_back({top_, v.top, {}, {}, true, {}});
+  queue_.push_back({nullptr, {}, {}, {}, true, v.frames});
+  if (!navigating_) Drain();
+}
+
+BrowserWindow::FrameAddresses BrowserWindow::FramesShown() const {
+  FrameAddresses out;
+  std::vector<std::pair<WebBrowser*, FramePath>> todo{{top_.Get(), {}}};
+  while (!todo.empty()) {
+    auto [b, path] = todo.back();
+    todo.pop_back();
+    if (!path.empty()) out.emplace_back(path, b->url());
+    auto frames = b->frames();
+    for (std::size_t i = frames.size(); i-- > 0;) {
+      FramePath inner = path;
+      inner.push_back(i);
+      todo.emplace_back(frames[i].Get(), std::move(inner));
+    }
+  }
+  return out;
+}
+
+WebBrowser* BrowserWindow::FrameAt(const FramePath& path) const {
+  WebBrowser* b = top_.Get();
+  for (std::size_t i : path) {
+    auto frames = b->frames();
+    if (i >= frames.size()) return nullptr;
+    b = frames[i].Get();
+  }
+  return b;
+}
+
+void BrowserWindow::RestoreFrames(const FrameAddresses& frames) {
+  for (auto& [path, url] : frames) {
+    if (stopped_ || closed_) return;
+    WebBrowser* f = FrameAt(path);
+    if (f && f->url() != url) Run({ComPtr<WebBrowser>(f), url, {}, {}, true, {}});
+  }
+}
+
+// A new top page is a new step, unless it is the one shown (a reload); so is a frame's new
+// page, as on the platform, where Back then brings the frame's previous page back.
+void BrowserWindow::Remember(WebBrowser* navigated) {
+  Visit now{top_->url(), FramesShown()};
+  if (navigated == top_.Get()) {
+    if (!history_.empty() && history_[historyAt_].top == now.top) return;
+  } else if (history_.empty() ||
+             (history_[historyAt_].top == now.top && history_[historyAt_].frames == now.frames)) {
+    return;
+  }
+  if (!history_.empty()) history_.resize(historyAt_ + 1);
+  history_.push_back(std::move(now));
+  historyAt_ = history_.size() - 1;
 }
 
 void BrowserWindow::StopLoading() {
@@ -241,6 +298,7 @@ void BrowserWindow::FireUnload(WebBrowser* b) {
 }
 
 void BrowserWindow::Run(const Pending& p) {
+  if (!p.browser) return RestoreFrames(p.frames);
   WebBrowser* b = p.browser.Get();
   if (b->window() != this) return;  // a frame that went away meanwhile
   b->Walk([](WebBrowser* w) { w->SetBusy(true); });
@@ -251,14 +309,7 @@ void BrowserWindow::Run(const Pending& p) {
     top_->Walk([](WebBrowser* w) { w->SetBusy(false); });
     return;
   }
-  if (b == top_.Get() && !p.fromHistory) {
-    // A reload of the page shown is no new step.
-    if (history_.empty() || history_[historyAt_] != b->url()) {
-      if (!history_.empty()) history_.resize(historyAt_ + 1);
-      history_.push_back(b->url());
-      historyAt_ = history_.size() - 1;
-    }
-  }
+  if (!p.fromHistory) Remember(b);
   FireOnTop(top_.Get(), DISPID_DOWNLOADCOMPLETE, {});
   if (stopped_) return;
   CompleteTree(b);

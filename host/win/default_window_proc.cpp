@@ -94,9 +94,14 @@ class DefaultProcedure {
         return NcLButtonDown(wParam, lParam);
       case WM_MOUSEACTIVATE:
         return 1;  // MA_ACTIVATE
-      case WM_NCACTIVATE:
+      case WM_NCACTIVATE: {
+        // Only the foreground window's caption shows active, whichever thread draws it.
+        Lock lock(D().mutex);
+        w_->captionActive = wParam != FALSE;
+        lock.unlock();
         PaintFrame(hwnd_);
         return TRUE;
+      }
       case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) SetFocus(hwnd_);
         return 0;

@@ -130,14 +130,12 @@ BOOL SetForegroundWindow(HWND hwnd) {
   HWND root = GetAncestor(hwnd, GA_ROOT);
   if (w->queue == CurrentQueue()) {
     HWND before = GetForegroundWindow();
+    if (before == root) return TRUE;
     auto other = FindWindowPtr(before);
-    if (!other || other->queue == w->queue || before == root) {
-      SetActiveWindow(root);
-      return TRUE;
-    }
-    // Another thread's window is in front. This thread's active window may be `root`
-    // already, so activation alone would change nothing: the window comes to the front,
-    // and the other thread hears that its window lost activation when it next runs.
+    // This thread's active window may be `root` already while another thread's window, or
+    // none (it was closed), is in front: activation alone would change nothing, so the
+    // window comes to the front itself; another thread hears that its window lost
+    // activation when it next runs.
     if (GetActiveWindow() != root) {
       SetActiveWindow(root);
     } else {
@@ -150,19 +148,35 @@ BOOL SetForegroundWindow(HWND hwnd) {
       SendMessage(root, WM_NCACTIVATE, TRUE, 0);
       SendMessage(root, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), reinterpret_cast<LPARAM>(before));
     }
-    NotifyDeactivated(before, root);
+    if (other && other->queue != w->queue) NotifyDeactivated(before, root);
     return TRUE;
   }
-  // A window of another thread is activated on its own thread.
+  // A window of another thread is activated on its own thread; the window that was in front
+  // hears that it lost activation, on its own thread too.
+  HWND prev, before;
+  bool beforeMine = false;
   {
     auto& d = D();
     Lock lock(d.mutex);
-    HWND prev = w->queue->active;
+    prev = w->queue->active;
+    before = d.foreground;
+    if (auto b = FindWindowPtr(before))
+      beforeMine = b->queue == CurrentQueue();
+    else
+      before = nullptr;
     w->queue->active = root;
     d.foreground = root;
-    lock.unlock();
-    SendNotifyMessage(root, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), reinterpret_cast<LPARAM>(prev));
   }
+  if (before && before != root) {
+    if (beforeMine) {
+      SendMessage(before, WM_NCACTIVATE, FALSE, 0);
+      SendMessage(before, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(root));
+    } else {
+      NotifyDeactivated(before, root);
+    }
+  }
+  SendNotifyMessage(root, WM_NCACTIVATE, TRUE, 0);
+  SendNotifyMessage(root, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), reinterpret_cast<LPARAM>(prev));
   return TRUE;
 }
 

@@ -215,6 +215,12 @@ std::optional<WallTime> NextTimerDue(const Queue& self) {
 // Nothing to take: waits for a message, the next timer, or input from the
 // thread's display, whose connection is watched rather than polled.
 void WaitIdle(Lock& lock, Queue& self) {
+  // Idle, the thread draws nothing now: its windows' pictures are whole, and the display
+  // shows them.
+  if (InputSource* display = D().presenter) {
+    ComposePictures(self);
+    if (self.source != display) display->Wake();
+  }
   auto due = NextTimerDue(self);
   if (InputSource* source = self.source) {
     std::optional<std::chrono::milliseconds> timeout;

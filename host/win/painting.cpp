@@ -93,7 +93,11 @@ void PaintFrame(HWND hwnd) {
   }
   if (in.left == 0 && in.top == 0) return;
   HDC dc = GetWindowDC(hwnd);
-  bool active = GetActiveWindow() == hwnd || GetForegroundWindow() == hwnd;
+  bool active;
+  {
+    Lock lock(D().mutex);
+    active = w->captionActive;
+  }
   RECT all{0, 0, ww, wh};
   HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
   FillRect(dc, &all, face);
@@ -144,6 +148,29 @@ void ComposeWindow(cairo_t* cr, const Window& w) {
     if (auto c = FindWindowPtr(*it)) ComposeWindow(cr, *c);
   }
   cairo_restore(cr);
+}
+
+void ComposePictures(const Queue& self) {
+  auto& d = D();
+  Lock lock(d.mutex);
+  for (HWND h : d.topLevel) {
+    auto w = FindWindowPtr(h);
+    if (!w || w->queue.get() != &self || !IsVisibleLocked(*w) || !w->surface) continue;
+    RECT r = WindowScreenRect(*w);
+    cairo_surface_t* pic =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max<LONG>(1, r.right - r.left),
+                                   std::max<LONG>(1, r.bottom - r.top));
+    cairo_t* cr = cairo_create(pic);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_translate(cr, -r.left, -r.top);
+    ComposeWindow(cr, *w);
+    cairo_destroy(cr);
+    cairo_surface_flush(pic);
+    if (w->picture) cairo_surface_destroy(w->picture);
+    w->picture = pic;
+    w->pictureRect = r;
+  }
 }
 
 namespace {

@@ -15,6 +15,7 @@ namespace host::win {
 
 Window::~Window() {
   if (surface) cairo_surface_destroy(surface);
+  if (picture) cairo_surface_destroy(picture);
 }
 
 Desktop& D() {

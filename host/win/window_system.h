@@ -71,6 +71,13 @@ struct Window {
   RECT update;  // invalid part of the client area; empty when none
   bool erase = false;
   cairo_surface_t* surface = nullptr;  // the whole window, frame included
+  // A top-level window with its children as its own thread last composed them while idle, at
+  // `pictureRect` on the screen: a display of another thread shows this, never the surfaces
+  // that thread may be drawing into at that moment.
+  cairo_surface_t* picture = nullptr;
+  RECT pictureRect{};
+  // As WM_NCACTIVATE last told it: the caption is drawn active.
+  bool captionActive = false;
   ~Window();
 };
 
@@ -149,6 +156,9 @@ struct Desktop {
   WallTime lastClickTime;
   POINT lastClickPoint;
   BYTE keys[256] = {};
+  // The display that shows every thread's top-level windows, if any: each thread composes its
+  // windows' pictures when it goes idle and wakes it.
+  InputSource* presenter = nullptr;
 };
 
 Desktop& D();
@@ -214,6 +224,8 @@ void StartBroadcastListener();
 // Window surfaces (painting.cpp).
 void EnsureSurface(Window& w);
 void ScrollSurface(Window& w, const RECT& area, int dx, int dy);
+// Composes the pictures of the calling thread's shown top-level windows; under the lock.
+void ComposePictures(const Queue& self);
 
 // Tracking a move or size from the mouse (input.cpp).
 void StartTracking(HWND hwnd, LRESULT hit);

@@ -136,6 +136,7 @@ class X11Display::Impl final : public InputSource {
   void Detach() {
     Lock lock(D().mutex);
     if (queue_->source == this) queue_->source = nullptr;
+    if (D().presenter == this) D().presenter = nullptr;
   }
   void DropImages() {
     for (auto& [h, s] : shown_)
@@ -235,20 +236,29 @@ class X11Display::Impl final : public InputSource {
     XStoreName(dpy_, s.xid, latin.c_str());
   }
 
-  // The window with its children as the desktop's picture shows it, cut to the X window's area.
+  // The window's picture as its thread last composed it, cut to the X window's area; null
+  // while its thread has not composed one yet.
   cairo_surface_t* Compose(HWND hwnd, const RECT& area) {
+    cairo_surface_t* picture = nullptr;
+    RECT at{};
+    {
+      Lock lock(D().mutex);
+      if (auto win = FindWindowPtr(hwnd); win && win->picture) {
+        picture = cairo_surface_reference(win->picture);
+        at = win->pictureRect;
+      }
+    }
+    if (!picture) return nullptr;
     int w = std::max<LONG>(1, area.right - area.left),
         h = std::max<LONG>(1, area.bottom - area.top);
     cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     cairo_t* cr = cairo_create(img);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
-    cairo_translate(cr, -area.left, -area.top);
-    {
-      Lock lock(D().mutex);
-      if (auto win = FindWindowPtr(hwnd)) ComposeWindow(cr, *win);
-    }
+    cairo_set_source_surface(cr, picture, at.left - area.left, at.top - area.top);
+    cairo_paint(cr);
     cairo_destroy(cr);
+    cairo_surface_destroy(picture);
     cairo_surface_flush(img);
     return img;
   }
@@ -303,6 +313,7 @@ class X11Display::Impl final : public InputSource {
     }
     if (s.title != w.text || s.title.empty()) SetTitle(s, w.text);
     cairo_surface_t* img = Compose(w.hwnd, s.area);
+    if (!img) return;
     RECT c = Changed(s.image, img);
     if (s.image) cairo_surface_destroy(s.image);
     s.image = img;
@@ -479,6 +490,7 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
   {
     Lock lock(D().mutex);
     queue->source = impl.get();
+    D().presenter = impl.get();
   }
   return std::unique_ptr<X11Display>(new X11Display(std::move(impl)));
 }
