@@ -98,6 +98,19 @@ class BenchMarker final : public FrameSide {
   void showNote(aNote&) override {}
 };
 
+// Adds N annotations on words found in the loaded page, with their bookmarks (valid) or stale
+// ones. The page's body is let go before returning: held, it would keep the whole first page
+// alive beside every page loaded afterwards and count it in the restore's peak memory.
+void AddFoundWords(bench::World& world, myDoc& doc, int n, bool valid) {
+  auto body = world.top()->get_Document().Query<IHTMLDocument2>()->get_body();
+  for (int i = 0; i < n; ++i) {
+    auto range = body.Query<IHTMLBodyElement>()->createTextRange();
+    range->findText(Word(i * 7), 0, 0);
+    aNote* note = doc.addAnnotation(world.url, "MARK001", valid ? range->getBookmark() : u"stale");
+    note->markedText = range->get_text();
+  }
+}
+
 // Restores N annotations (args: page bytes, N, bookmarks valid 1 / stale 0).
 void BM_RestorePage(benchmark::State& state) {
   World world(static_cast<std::size_t>(state.range(0)));
@@ -107,13 +120,7 @@ void BM_RestorePage(benchmark::State& state) {
   BenchMarker marker;
   marker.top = world.top();
   myDoc doc(&marker, SystemCreationDefaults([] { return 20000; }));
-  auto body = world.top()->get_Document().Query<IHTMLDocument2>()->get_body();
-  for (int i = 0; i < n; ++i) {
-    auto range = body.Query<IHTMLBodyElement>()->createTextRange();
-    range->findText(Word(i * 7), 0, 0);
-    aNote* note = doc.addAnnotation(world.url, "MARK001", valid ? range->getBookmark() : u"stale");
-    note->markedText = range->get_text();
-  }
+  AddFoundWords(world, doc, n, valid);
   TimeRestores(state, world, doc, n);
 }
 
@@ -185,20 +192,23 @@ void BM_RestorePeerPage(benchmark::State& state) {
   BenchMarker marker;
   marker.top = world.top();
   myDoc doc(&marker, SystemCreationDefaults([] { return 20000; }));
-  auto body = world.top()->get_Document().Query<IHTMLDocument2>()->get_body();
-  std::istringstream quotes(ReadAll("MARGINO_PEER_QUOTES"));
   int n = 0;
-  for (std::string line; std::getline(quotes, line);) {
-    if (line.empty()) continue;
-    auto range = body.Query<IHTMLBodyElement>()->createTextRange();
-    if (!range->findText(AnsiToWide(line), 0, 0)) {
-      state.SkipWithError("a quote is not in the page");
-      return;
+  {
+    // Let go before the restores, as above.
+    auto body = world.top()->get_Document().Query<IHTMLDocument2>()->get_body();
+    std::istringstream quotes(ReadAll("MARGINO_PEER_QUOTES"));
+    for (std::string line; std::getline(quotes, line);) {
+      if (line.empty()) continue;
+      auto range = body.Query<IHTMLBodyElement>()->createTextRange();
+      if (!range->findText(AnsiToWide(line), 0, 0)) {
+        state.SkipWithError("a quote is not in the page");
+        return;
+      }
+      aNote* note =
+          doc.addAnnotation(world.url, "MARK001", state.range(0) ? range->getBookmark() : u"stale");
+      note->markedText = range->get_text();
+      ++n;
     }
-    aNote* note =
-        doc.addAnnotation(world.url, "MARK001", state.range(0) ? range->getBookmark() : u"stale");
-    note->markedText = range->get_text();
-    ++n;
   }
   TimeRestores(state, world, doc, n);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,16 +56,17 @@ class Node {
   NodeType type() const { return type_; }
   bool IsElement() const { return type_ == NodeType::Element; }
   bool IsText() const { return type_ == NodeType::Text; }
-  bool Is(std::u16string_view tag) const { return type_ == NodeType::Element && tag_ == tag; }
+  bool Is(std::u16string_view tag) const { return type_ == NodeType::Element && *tag_ == tag; }
 
-  // Lower case for tags the parser knows; as written otherwise.
-  const std::u16string& tag() const { return tag_; }
+  // Lower case for tags the parser knows; as written otherwise; empty for other nodes.
+  const std::u16string& tag() const { return *tag_; }
   bool known() const { return known_; }
   // Classes of the tag (html_tags.h), fixed when the element is made.
   std::uint16_t tagFlags() const { return tagFlags_; }
   Namespace ns() const { return ns_; }
-  std::vector<Attr>& attrs() { return attrs_; }
-  const std::vector<Attr>& attrs() const { return attrs_; }
+  // Made on first use: most nodes have none.
+  std::vector<Attr>& attrs();
+  const std::vector<Attr>& attrs() const;
   const std::u16string* GetAttr(std::u16string_view name) const;
   void SetAttr(std::u16string_view name, std::u16string value);
 
@@ -91,33 +93,39 @@ class Node {
   Node* NextSkippingChildren(const Node* root) const;
   bool IsInclusiveAncestorOf(const Node* n) const;
 
-  // Where the latest text model keeps this element's span.
+  // Where the latest text model keeps this element's span, and the latest layout its box.
+  // A page has one node for every few bytes, so the fields are ordered to leave no padding.
   std::uint64_t spanStamp = 0;
-  std::uint32_t spanIndex = 0;
-  // Where the latest layout keeps this element's box.
   std::uint64_t layoutStamp = 0;
+  std::uint32_t spanIndex = 0;
   std::uint32_t layoutIndex = 0;
+
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
 
  private:
   friend class NodeRef;
-  explicit Node(NodeType t) : type_(t) {}
+  explicit Node(NodeType t);
+  ~Node();
   static void Free(Node* n);
 
+  std::uint32_t refs_ = 1;
+  // Kept by every insertion and removal: the body's end point needs it often.
+  std::uint32_t childCount_ = 0;
   NodeType type_;
   Namespace ns_ = Namespace::Html;
   bool known_ = true;
+  bool ownsTag_ = false;
   std::uint16_t tagFlags_ = 0;
-  std::uint32_t refs_ = 1;
-  std::u16string tag_;
-  std::vector<Attr> attrs_;
+  // A shared name for the usual tags; a name of its own otherwise (ownsTag_).
+  const std::u16string* tag_;
+  std::unique_ptr<std::vector<Attr>> attrs_;
   std::u16string data_;
   Node* parent_ = nullptr;
   Node* first_ = nullptr;
   Node* last_ = nullptr;
   Node* prev_ = nullptr;
   Node* next_ = nullptr;
-  // Kept by every insertion and removal: the body's end point needs it often.
-  std::size_t childCount_ = 0;
 };
 
 // Counts the depth of n below the root.

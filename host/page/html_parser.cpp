@@ -68,6 +68,7 @@ void CopyAttributes(const GumboElement& e, const ParsedMarkup& from, Node* n) {
     attrs.push_back({a->name, a->value});
   }
   if (runs) AddAttributeRuns(*runs, &attrs);
+  if (attrs.empty()) return;
   n->attrs().reserve(attrs.size());
   // An attribute whose name holds "<" can be no one's (and would unbalance the tags, as above).
   for (const auto& [name, value] : attrs)
@@ -309,10 +310,12 @@ bool NormalizeChildren(Node* parent) {
   return changed;
 }
 
-NodeRef ParseDocument(std::string_view utf8, bool* quirks) {
+NodeRef ParseDocument(std::string utf8, bool* quirks) {
   std::string guarded = LimitNesting(utf8, kMaxNesting, 0);
-  const LongTags cut = CutLongTags(guarded);
-  if (!cut.html.empty()) guarded = cut.html;
+  // Only the guarded copy is parsed: on a large page every copy kept counts in the load's peak.
+  std::string().swap(utf8);
+  LongTags cut = CutLongTags(guarded);
+  if (!cut.html.empty()) guarded = std::move(cut.html);
   const ParsedMarkup from{guarded.data(), &cut};
   GumboOptions o = Options();
   GumboOutput* out = gumbo_parse_with_options(&o, guarded.data(), guarded.size());
@@ -328,8 +331,8 @@ NodeRef ParseDocument(std::string_view utf8, bool* quirks) {
 std::vector<NodeRef> ParseFragment(std::u16string_view html, std::u16string_view contextTag,
                                    bool quirks) {
   std::string utf8 = LimitNesting(Utf16ToUtf8(html), kMaxNesting, 3);
-  const LongTags cut = CutLongTags(utf8);
-  if (!cut.html.empty()) utf8 = cut.html;
+  LongTags cut = CutLongTags(utf8);
+  if (!cut.html.empty()) utf8 = std::move(cut.html);
   GumboOptions o = Options();
   NodeRef holder = Node::MakeElement(std::u16string(contextTag));
   GumboOutput* out = nullptr;

@@ -11,7 +11,7 @@ namespace host::page {
 
 // Parses a whole document (UTF-8) into a new document node. When quirks is given, it receives
 // whether the document is in quirks mode (no or an old doctype).
-NodeRef ParseDocument(std::string_view utf8, bool* quirks = nullptr);
+NodeRef ParseDocument(std::string utf8, bool* quirks = nullptr);
 // Parses markup as the content of an element named contextTag (lower case),
 // for pasting (body) and innerHTML/outerHTML, in the mode of its document: in quirks mode a
 // TABLE does not close an open P.
