@@ -42,7 +42,7 @@ class Drawn final : public Painter {
 
 // A page beside the fixtures' pictures (red.png 40 x 30, green.jpg 48 x 24, blue.gif 32 x 20),
 // laid out 600 pixels wide: the body's content runs from x 8 to 592.
-struct Laid {
+struct PictureLaid {
   Page page;
   Drawn drawn;
   Rect box(const std::u16string& id) const {
@@ -62,10 +62,10 @@ struct Laid {
   }
 };
 
-Laid Lay(const std::string& body, const std::string& doctype = "<!DOCTYPE html>") {
+PictureLaid LayPictures(const std::string& body, const std::string& doctype = "<!DOCTYPE html>") {
   std::u16string url = u"file://";
   for (char c : testing::SourceDir() + "/tests/pages/pictures/page.html") url += char16_t(c);
-  Laid l{Page::Load(doctype + "<html><body>" + body + "</body></html>", url), {}};
+  PictureLaid l{Page::Load(doctype + "<html><body>" + body + "</body></html>", url), {}};
   l.page.SetViewport(600, 1 << 20);
   l.page.Paint(l.drawn);
   return l;
@@ -101,7 +101,7 @@ TEST(PictureLayout, SizeFromStyleAttributesOrThePicture) {
       {"src=red.png style=\"display: none\"", -1, -1},
   };
   for (const Case& c : cases) {
-    Laid l = Lay(std::string("<p><img id=i ") + c.img + "></p>");
+    PictureLaid l = LayPictures(std::string("<p><img id=i ") + c.img + "></p>");
     Rect r{-1, -1, -1, -1};
     ComPtr<IHTMLElement> e = l.page.document3()->getElementById(u"i");
     ASSERT_TRUE(e);
@@ -118,10 +118,10 @@ TEST(PictureLayout, SizeFromStyleAttributesOrThePicture) {
 
 // Without a size, a picture that cannot be shown is as wide as its alt text and a frame.
 TEST(PictureLayout, AltBoxHoldsItsTextClipped) {
-  Laid l =
-      Lay("<p><img id=a src=missing.png alt=\"Gone\"> <img id=b src=missing.png "
-          "alt=\"A far longer alternative text\" width=40 height=30> <img id=c "
-          "src=missing.png alt=\"Tall\" width=60 height=8><img id=d src=red.png alt=x></p>");
+  PictureLaid l = LayPictures(
+      "<p><img id=a src=missing.png alt=\"Gone\"> <img id=b src=missing.png "
+      "alt=\"A far longer alternative text\" width=40 height=30> <img id=c "
+      "src=missing.png alt=\"Tall\" width=60 height=8><img id=d src=red.png alt=x></p>");
   Rect a = l.box(u"a"), b = l.box(u"b");
   double gone = SharedFonts().Width(u"Gone", FontSpec{16, false, false, 0, false});
   EXPECT_NEAR(Width(a), gone + 4, 1);
@@ -143,7 +143,7 @@ TEST(PictureLayout, AltBoxHoldsItsTextClipped) {
 
 // A picture in a line stands on the text's baseline and takes its room among the words.
 TEST(PictureLayout, InlinePictureSitsOnTheBaselineBetweenWords) {
-  Laid l = Lay("<p id=p>left <img id=i src=red.png> right</p>");
+  PictureLaid l = LayPictures("<p id=p>left <img id=i src=red.png> right</p>");
   Rect i = l.box(u"i");
   const Drawn::Text* left = l.text(u"left");
   const Drawn::Text* right = l.text(u"right");
@@ -165,8 +165,8 @@ TEST(PictureLayout, LinesFlowBesideFloatsAndBelowThem) {
   for (int i = 0; i < 60; ++i) words += "word" + std::to_string(i) + " ";
   for (const char* side : {"left", "right"}) {
     bool left = std::string(side) == "left";
-    Laid l = Lay(std::string("<img id=f src=red.png height=60 align=") + side + "><p id=p>" +
-                 words + "</p>");
+    PictureLaid l = LayPictures(std::string("<img id=f src=red.png height=60 align=") + side +
+                                "><p id=p>" + words + "</p>");
     Rect f = l.box(u"f");
     EXPECT_EQ(Height(f), 60) << side;
     EXPECT_EQ(left ? f.left : f.right, left ? 8 : 592) << side;
@@ -187,30 +187,31 @@ TEST(PictureLayout, LinesFlowBesideFloatsAndBelowThem) {
     EXPECT_GT(below, 0) << side;  // lines after the float start at the block's edge again
   }
   // The same with the CSS property, and one float after words of the line.
-  Laid css = Lay("<p>a <img id=f src=blue.gif style=\"float: right\"> b</p>");
+  PictureLaid css = LayPictures("<p>a <img id=f src=blue.gif style=\"float: right\"> b</p>");
   EXPECT_EQ(css.box(u"f").right, 592);
   EXPECT_EQ(css.box(u"f").top, css.box(u"f").top);
   EXPECT_LT(css.text(u"b")->x, 100);
 }
 
 TEST(PictureLayout, ClearGoesBelowFloats) {
-  Laid l =
-      Lay("<img id=f src=red.png align=left height=100><p id=p style=\"clear: left\">x</p>"
-          "<img id=g src=red.png align=right height=100>y<br id=br clear=all>z");
+  PictureLaid l = LayPictures(
+      "<img id=f src=red.png align=left height=100><p id=p style=\"clear: left\">x</p>"
+      "<img id=g src=red.png align=right height=100>y<br id=br clear=all>z");
   Rect f = l.box(u"f"), p = l.box(u"p"), g = l.box(u"g");
   EXPECT_GE(p.top, f.bottom);
   EXPECT_LT(l.text(u"y")->baseline, g.bottom);
   EXPECT_GT(l.text(u"z")->baseline, g.bottom);
   // Clearing the other side does not move a block.
-  Laid r = Lay("<img id=f src=red.png align=left height=100><p id=p style=\"clear: right\">x</p>");
+  PictureLaid r = LayPictures(
+      "<img id=f src=red.png align=left height=100><p id=p style=\"clear: right\">x</p>");
   EXPECT_LT(r.box(u"p").top, r.box(u"f").bottom);
 }
 
 // A cell holds its floats: it grows to them, and the next row starts below.
 TEST(PictureLayout, FloatsStayInTheirCell) {
-  Laid l =
-      Lay("<table><tr><td id=c><img id=f src=red.png height=90 align=left>a</td>"
-          "<td id=d>b</td></tr><tr><td id=e>c</td></tr></table><p id=after>after</p>");
+  PictureLaid l = LayPictures(
+      "<table><tr><td id=c><img id=f src=red.png height=90 align=left>a</td>"
+      "<td id=d>b</td></tr><tr><td id=e>c</td></tr></table><p id=after>after</p>");
   Rect c = l.box(u"c"), f = l.box(u"f"), d = l.box(u"d"), e = l.box(u"e");
   EXPECT_GE(c.bottom, f.bottom);
   EXPECT_GE(e.top, f.bottom);
@@ -239,14 +240,14 @@ TEST(PictureLayout, TextAlignment) {
       {"<img src=red.png align=left><p align=center>word</p>", 48 + (592 - 48 - w) / 2},
   };
   for (const Case& c : cases) {
-    Laid l = Lay(c.markup);
+    PictureLaid l = LayPictures(c.markup);
     const Drawn::Text* t = l.text(u"word");
     ASSERT_TRUE(t) << c.markup;
     EXPECT_NEAR(t->x, c.left, 0.51) << c.markup;
   }
-  Laid h =
-      Lay("<h1 align=center id=h>Title</h1><table width=200><tr><td align=right "
-          "id=td>r</td></tr><tr><th id=th>h</th></tr></table>");
+  PictureLaid h = LayPictures(
+      "<h1 align=center id=h>Title</h1><table width=200><tr><td align=right "
+      "id=td>r</td></tr><tr><th id=th>h</th></tr></table>");
   double title = SharedFonts().Width(u"Title", FontSpec{32, true, false, 0, false});
   EXPECT_NEAR(h.text(u"Title")->x, 300 - title / 2, 0.51);
   Rect td = h.box(u"td");
@@ -260,8 +261,8 @@ TEST(PictureLayout, TextAlignment) {
 // Old pages leave pictures alone on their lines in quirks mode: such a line is as tall as its
 // pictures; in standards mode it keeps the room of the text below the baseline.
 TEST(PictureLayout, LineOfPicturesOnly) {
-  Laid quirks = Lay("<div id=d><img src=red.png></div>", "");
-  Laid standard = Lay("<div id=d><img src=red.png></div>");
+  PictureLaid quirks = LayPictures("<div id=d><img src=red.png></div>", "");
+  PictureLaid standard = LayPictures("<div id=d><img src=red.png></div>");
   EXPECT_EQ(Height(quirks.box(u"d")), 30);
   EXPECT_GT(Height(standard.box(u"d")), 30);
 }
@@ -269,7 +270,8 @@ TEST(PictureLayout, LineOfPicturesOnly) {
 // Repaints and new layouts of the same page decode nothing again; one picture used twice is
 // decoded once.
 TEST(PictureLayout, PicturesAreDecodedOncePerDocument) {
-  Laid l = Lay("<img src=red.png><img src=red.png><img src=blue.gif><img src=missing.png>");
+  PictureLaid l =
+      LayPictures("<img src=red.png><img src=red.png><img src=blue.gif><img src=missing.png>");
   EXPECT_EQ(l.page.model().images().decodes(), 2u);
   l.page.SetViewport(300, 500);
   Drawn again;
