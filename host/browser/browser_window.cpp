@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <mutex>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "host/browser/address_bar.h"
 #include "host/browser/bar_frame.h"
 #include "host/browser/fetch.h"
@@ -646,6 +650,16 @@ void BrowserWindow::Close() {
   top_->SetDocument(nullptr, {}, {});
   // Only now: a library's code may still have run for the windows' destruction.
   host::com::FreeUnusedLibraries();
+  ReturnFreedPages();
+}
+
+// The next window runs on a thread of its own and so allocates from another malloc arena: the
+// pages this one's document freed would stay resident beside the next page's, adding a
+// whole page to the peak. Hand them back to the system now.
+void BrowserWindow::ReturnFreedPages() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace host::browser

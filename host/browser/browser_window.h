@@ -134,6 +134,7 @@ class BrowserWindow {
   void CreateWindows();
   void LoadHelperObjects();
   void ReleaseHelperObjects();
+  static void ReturnFreedPages();
   void Layout();
   void Drain();
   void Run(const Pending& p);
