@@ -367,8 +367,9 @@ void Layout::Flow::Place(Node* t, std::uint32_t from, std::uint32_t to, std::u16
 void Layout::Flow::Append(Node* t, std::uint32_t from, std::uint32_t to, double w, double lead,
                           std::uint32_t style) {
   auto& runs = out_.runs_;
-  if (!LineEmpty() && lead == 0 && runs.back().node == t && runs.back().style == style &&
-      runs.back().trailing == style && runs.back().to < from) {
+  // A line may hold pictures and no run yet: only a run of this line is continued.
+  if (runs.size() > lineFirst_ && lead == 0 && runs.back().node == t &&
+      runs.back().style == style && runs.back().trailing == style && runs.back().to < from) {
     Layout::Run& r = runs.back();
     r.to = to;
     r.trailing = kNoSpace;

@@ -158,6 +158,21 @@ TEST(PictureLayout, InlinePictureSitsOnTheBaselineBetweenWords) {
   EXPECT_EQ(l.drawn.images[0].y, i.top);
 }
 
+// A line that opens with a picture, the page's first or a later one, has no run of its own
+// before its first word: the word starts one.
+TEST(PictureLayout, WordsAfterAPictureThatOpensALine) {
+  for (const char* body : {"<img id=i src=red.png>after it",
+                           "<p>before<br><img id=i "
+                           "src=missing.png>after it</p>"}) {
+    PictureLaid l = LayPictures(body);
+    Rect i = l.box(u"i");
+    const Drawn::Text* after = l.text(u"after");
+    ASSERT_TRUE(after) << body;
+    EXPECT_GE(after->x, i.right) << body;
+    EXPECT_EQ(static_cast<int>(after->baseline), i.bottom) << body;
+  }
+}
+
 // Words flow beside a float while it lasts, then back at the block's edge; a float that the
 // line cannot hold beside its words goes below the line.
 TEST(PictureLayout, LinesFlowBesideFloatsAndBelowThem) {
