@@ -1,6 +1,8 @@
 // Pages come from disk or over http(s); redirects are followed and the final address kept.
 #include "host/browser/fetch.h"
 
+#include "host/page/local_file.h"
+
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -133,33 +135,18 @@ std::string FragmentOf(const std::string& url) {
 // A page is at most this large, from disk as over the network.
 constexpr std::size_t kMaxPageBytes = std::size_t{64} << 20;
 
-// Only a regular file is a page: a pipe or a device (a FIFO nobody writes to, /dev/zero)
-// would hold the browser for ever, a folder reads as nothing.
 FetchResult& ReadPageFile(const std::string& path, FetchResult& r, std::size_t maxBytes) {
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0) {
-    r.error = "cannot open " + path + ": " + std::strerror(errno);
-    if (fd >= 0) close(fd);
+  host::page::FileRefusal why{};
+  if (std::optional<std::string> bytes = host::page::ReadRegularFile(path, maxBytes, &why)) {
+    r.bytes = std::move(*bytes);
+    r.ok = true;
     return r;
   }
-  if (!S_ISREG(st.st_mode)) {
-    r.error = "cannot open " + path + ": " + (S_ISDIR(st.st_mode) ? "a folder" : "not a file");
-  } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-    r.error = "cannot open " + path + ": larger than a page can be";
-  } else {
-    r.bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (got < r.bytes.size()) {
-      ssize_t n = read(fd, r.bytes.data() + got, r.bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    r.bytes.resize(got);  // a file that shrank while read shows what was there
-    r.ok = true;
-  }
-  close(fd);
+  const char* reason = why == host::page::FileRefusal::kFolder     ? "a folder"
+                       : why == host::page::FileRefusal::kNotAFile ? "not a file"
+                       : why == host::page::FileRefusal::kTooLarge ? "larger than a page can be"
+                                                                   : std::strerror(errno);
+  r.error = "cannot open " + path + ": " + reason;
   return r;
 }
 
